@@ -1,0 +1,2 @@
+// File formats shared by the game and the configuration program.
+#pragma once

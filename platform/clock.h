@@ -1,0 +1,64 @@
+// The clock seam: date text, seconds since midnight and the one blocking wait.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Where the door reads the time of day and where it blocks while idle.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Today's date as "mm-dd-yyyy", local time.
+  virtual std::string Date() = 0;
+  // Seconds since local midnight, with a fraction.
+  virtual double Now() = 0;
+  // Blocks until one of `fds` is readable or `seconds` have passed; never spins.
+  virtual void Wait(std::span<const int> fds, double seconds) = 0;
+
+  // The time of day as "hh:mm:ss".
+  std::string TimeText();
+};
+
+// The machine's own clock; Wait is poll(2).
+class SystemClock : public Clock {
+ public:
+  std::string Date() override;
+  double Now() override;
+  void Wait(std::span<const int> fds, double seconds) override;
+};
+
+// A clock for tests: time moves only when the program waits or the test moves it.
+// Events scheduled with At() run when the virtual time reaches them, ending a wait early.
+class VirtualClock : public Clock {
+ public:
+  // Starts at `date` ("mm-dd-yyyy") and `seconds` after midnight.
+  explicit VirtualClock(const std::string& date = "06-15-2026", double seconds = 12 * 3600.0);
+
+  std::string Date() override;
+  double Now() override { return seconds_; }
+  void Wait(std::span<const int> fds, double seconds) override;
+
+  // Sets the date and time of day.
+  void Set(const std::string& date, double seconds);
+  // Moves time forward, running the events that fall due, rolling the date past midnight.
+  void Advance(double seconds);
+  // Runs `fn` once the virtual time has moved `delay` seconds past the present.
+  void After(double delay, std::function<void()> fn);
+  // Total virtual seconds that Wait() has let pass.
+  double waited() const { return waited_; }
+
+ private:
+  void RollMidnight();
+
+  int year_, month_, day_;
+  double seconds_;
+  double elapsed_ = 0;  // absolute virtual time, for ordering events across midnight
+  double waited_ = 0;
+  std::multimap<double, std::function<void()>> events_;
+};
+
+}  // namespace platform

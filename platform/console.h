@@ -1,0 +1,56 @@
+// The local console: a model of the PC text screen with its text window and BASIC-style
+// printing, plus a raw ANSI device for picture files. Pure model; a LocalTerminal draws it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/screen_buffer.h"
+
+namespace platform {
+
+class Console {
+ public:
+  Console();
+
+  // Sets the colours of text printed from now on (fg 0-15, or 16-31 blinking; bg 0-7).
+  void Color(int fg, int bg);
+  int fg() const { return fg_; }
+  int bg() const { return bg_; }
+  // Makes rows top..bottom the text window (rows 1-23 or 1-25 for the door).
+  void SetWindow(int top, int bottom);
+  int windowTop() const { return top_; }
+  int windowBottom() const { return bottom_; }
+  // Clears the text window in the current colours and homes the cursor in it.
+  void ClearWindow();
+  // Moves the cursor (1-based).
+  void Locate(int row, int col);
+  void ShowCursor(bool visible) { cursorVisible_ = visible; ++screen_.version; }
+  bool cursorVisible() const { return cursorVisible_; }
+  int row() const { return screen_.row; }
+  int col() const { return screen_.col; }
+  // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph, the cursor wraps
+  // after column 80, and a line end (newline true) or a wrap on the window's last row
+  // scrolls the window.
+  void Print(std::string_view bytes, bool newline);
+  // Scrolls a rectangle by n rows (positive up), blanking with `attr`.
+  void ScrollRect(int top, int left, int bottom, int right, int n, uint8_t attr);
+  // Reads back one cell.
+  Cell CellAt(int row, int col) const { return screen_.at(row, col); }
+  // Writes one cell directly (used to restore a saved region).
+  void PutCell(int row, int col, Cell cell);
+  // The raw ANSI.SYS output device: interprets ANSI-BBS sequences on the whole screen.
+  void AnsiWrite(std::string_view bytes);
+
+  const ScreenBuffer& screen() const { return screen_; }
+
+ private:
+  void NewLine();
+
+  ScreenBuffer screen_;
+  AnsiInterpreter ansi_;
+  int fg_ = 7, bg_ = 0;
+  int top_ = 1, bottom_ = kRows;
+  bool cursorVisible_ = true;
+};
+
+}  // namespace platform

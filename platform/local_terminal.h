@@ -1,0 +1,51 @@
+// The sysop's side of the door: where the console is shown and the local keys come from.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+
+// Extended-key scan characters (the byte after the zero of a PC extended key).
+namespace scan {
+inline constexpr char kF1 = ';', kF2 = '<', kF7 = 'A', kF10 = 'D';
+inline constexpr char kAltK = '%', kAltC = '.', kAltR = '\x13';
+inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M';
+inline constexpr char kHome = 'G', kEnd = 'O', kPgUp = 'I', kPgDn = 'Q', kIns = 'R', kDel = 'S';
+}  // namespace scan
+
+// Builds the two-byte form of an extended key: a zero byte then the scan character.
+inline std::string ExtendedKey(char scanChar) { return std::string(1, '\0') + scanChar; }
+
+class LocalTerminal {
+ public:
+  virtual ~LocalTerminal() = default;
+  // Next local key without waiting: "" when none, one byte for a plain key, or a zero byte
+  // followed by the scan character for an extended key.
+  virtual std::string ReadKey() = 0;
+  // Descriptor to poll for local keys, or -1 when there is none.
+  virtual int PollFd() const { return -1; }
+  // Brings the visible screen up to date with the console model.
+  virtual void Present(const Console&) {}
+  // True when the display can show colours (false: the monochrome adapter).
+  virtual bool Colour() const { return true; }
+  // True when a real keyboard exists (sysop keys can be pressed).
+  virtual bool HasKeyboard() const { return false; }
+  // Gives the terminal back to the shell (before starting another program, or at the end).
+  virtual void Suspend() {}
+  // Takes the terminal again after Suspend().
+  virtual void Resume() {}
+};
+
+// No local screen and no keyboard: the console lives in memory only.
+class HeadlessTerminal : public LocalTerminal {
+ public:
+  std::string ReadKey() override { return ""; }
+};
+
+// Opens the curses terminal on standard input/output; nullptr when stdin is not a terminal.
+std::unique_ptr<LocalTerminal> OpenCursesTerminal();
+
+}  // namespace platform

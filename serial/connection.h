@@ -1,0 +1,70 @@
+// The caller's connection: the operations the door library uses on the serial line,
+// behind one interface with a backend per kind of line.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace serial {
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // True once the caller has hung up (carrier gone, end of input, failed write).
+  virtual bool CarrierLost() = 0;
+  // True when at least one received byte can be read without waiting.
+  virtual bool CharsWaiting() = 0;
+  // Next received byte (0-255), or -1 when none is waiting. Never blocks.
+  virtual int ReadByte() = 0;
+  // Sends every byte in order before returning; a dead line drops them (carrier lost).
+  virtual void Send(std::string_view bytes) = 0;
+  // Discards received bytes not yet read.
+  virtual void Purge() = 0;
+  // Puts the line back as it was before opening; the connection stays up for the BBS.
+  virtual void Close() = 0;
+  // Descriptor to poll for received bytes, or -1 (in-memory lines).
+  virtual int PollFd() const { return -1; }
+};
+
+// The door's standard input/output, handed over by the BBS (node port 0000).
+// A terminal on fd 0 is put in raw mode and restored at Close().
+std::unique_ptr<Connection> OpenStdio(int inFd = 0, int outFd = 1);
+
+// A serial device (COM1-COM4 map to /dev/ttyS0-3 or $CRTWALLS_COM1..4), termios raw,
+// speed kept, RTS/CTS and XON/XOFF, carrier from DCD. Throws RunError 57 when it cannot
+// be opened.
+std::unique_ptr<Connection> OpenSerialDevice(const std::string& device);
+
+// The device path for COM port `port` (1-4, or 0x3F8/0x2F8/0x3E8/0x2E8), or "" when the
+// port has no device.
+std::string ComDevicePath(int port);
+
+// An in-memory line for tests: the test feeds the caller's bytes and reads what was sent.
+class LoopbackConnection : public Connection {
+ public:
+  bool CarrierLost() override { return dropped_; }
+  bool CharsWaiting() override { return !incoming_.empty(); }
+  int ReadByte() override;
+  void Send(std::string_view bytes) override;
+  void Purge() override { incoming_.clear(); }
+  void Close() override { closed_ = true; }
+
+  // The caller types these bytes.
+  void Type(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  // The caller hangs up (or the carrier returns).
+  void DropCarrier(bool dropped = true) { dropped_ = dropped; }
+  // Everything sent so far, and takes it away.
+  std::string TakeSent();
+  const std::string& sent() const { return sent_; }
+  bool closed() const { return closed_; }
+
+ private:
+  std::deque<char> incoming_;
+  std::string sent_;
+  bool dropped_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace serial
