@@ -110,6 +110,15 @@ class Door {
   std::string LocalErase;   // cursor-left, blank, cursor-left
   std::string RemoteErase;  // BS, blank, BS
 
+  // Configuration values, set once by ParaInitialize.
+  std::string ConfigPath;
+  std::string BBSName, SysopName, LogSetting, BBSType, DropFileName;
+  std::string PlainBulletinPath, AnsiBulletinPath, CommentLine, NodeVariable, NodeTableDir;
+  bool UseFossil = false, SplitScreen = false, UseAlias = false;
+
+  // Screen library: keys that stop a listing while PollKeyAfterPrint is set.
+  std::string AbortKeys;
+
   // Error trap.
   int RetryCount = 0;
   bool ReportWritten = false;
