@@ -1,0 +1,44 @@
+// The month's decks: the shuffle generator and the building of the hands file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/records.h"
+#include "vrl_lib/door.h"
+
+namespace game {
+
+// The shuffle's pseudo-random generator: a 24-bit linear congruential state, seeded from
+// the time of day, drawing values in [0, 1).
+class ShuffleRandom {
+ public:
+  static constexpr uint32_t kStart = 327680;
+
+  // Mixes the time of day (seconds since midnight) into the state: the time as a single,
+  // widened to a double; the two high 16-bit words of that double, exclusive-or'ed, replace
+  // bits 8-23 of the state, whose low 8 bits stay.
+  void Seed(double secondsSinceMidnight);
+  // Steps the state and returns it as a fraction of 2^24.
+  double Draw();
+  // A deck position 1..n: the integer part of Draw() x n, plus 1.
+  int Position(int n);
+
+  uint32_t state() const { return x_; }
+
+ private:
+  uint32_t x_ = kStart;
+};
+
+// The decks of every day of a month, shuffled in order from `random`: the table starts as
+// the identity and each day's decks are shuffled further from the day before. `onDay(day)`
+// runs before each day is shuffled.
+std::vector<HandsRecord> ShuffleDays(ShuffleRandom& random, int days,
+                                     const std::function<void(int day)>& onDay);
+
+// Builds the hands file for the current month from the time of day, showing its progress,
+// and writes it whole (readers never see half a file).
+void ShuffleMonth(vrl::Door& d);
+
+}  // namespace game

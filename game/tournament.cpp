@@ -1,0 +1,227 @@
+#include "game/tournament.h"
+
+#include <optional>
+
+#include "game/record_io.h"
+#include "platform/errors.h"
+#include "vrl_lib/helpers.h"
+
+namespace game {
+
+namespace {
+
+using platform::RecordFile;
+
+// A player record found in the player file.
+struct FoundPlayer {
+  int number = 0;
+  PlayerRecord record;
+};
+
+// The first record of the open player file whose name has `key`.
+std::optional<FoundPlayer> SearchPlayer(const RecordFile& file, const std::string& key) {
+  const int64_t count = file.Count();
+  for (int64_t n = 1; n <= count; ++n) {
+    PlayerRecord record = DecodePlayer(file.Read(n));
+    if (NameKey(record.Name) == key) return FoundPlayer{static_cast<int>(n), std::move(record)};
+  }
+  return std::nullopt;
+}
+
+// The bookkeeping of the first visit of a day.
+void CountFirstVisit(PlayerRecord& record, int day, const std::string& today) {
+  ++record.DaysPlayed;
+  record.LastVisitDate = FixedText(today, PlayerRecord::kDateWidth);
+  record.DayOpened[day] = -1;
+  record.PastDaysToday = 0;
+}
+
+// Refuses a day outside the month's day arrays.
+void CheckDay(int day) {
+  if (day < 1 || day >= kDaySlots) {
+    throw platform::RunError(platform::kBadData, "no day " + std::to_string(day) + " in a month");
+  }
+}
+
+}  // namespace
+
+std::string NameKey(const std::string& name) {
+  return vrl::FoldUpper(vrl::TrimBlanks(vrl::TrimBlanks(name).substr(0, PlayerRecord::kNameWidth)));
+}
+
+PlayerRecord NewPlayerRecord(const std::string& userName, int handsPerDay) {
+  PlayerRecord record;
+  record.Name = FixedText(vrl::TrimBlanks(userName), PlayerRecord::kNameWidth);
+  for (int day = 1; day < kDaySlots; ++day) {
+    record.HandsAllowed[day] = static_cast<int16_t>(handsPerDay);
+  }
+  record.LastVisitDate = FixedText("", PlayerRecord::kDateWidth);
+  return record;
+}
+
+void FindPlayer(vrl::Door& d, Tournament& t) {
+  const std::string key = NameKey(d.UserName);
+  std::optional<FoundPlayer> found =
+      WithRecordFile(d, PlayerFile(d), PlayerRecord::kSize, RecordFile::Mode::kRead, d.SharedLock(),
+                     [&](RecordFile& file) { return SearchPlayer(file, key); });
+  if (found) {
+    t.PlayerRecordNumber = found->number;
+    t.Player = std::move(found->record);
+  } else {
+    t.PlayerRecordNumber = 0;
+    t.Player = NewPlayerRecord(d.UserName, t.HandsPerDay);
+  }
+}
+
+void OpenPlayDay(vrl::Door& d, Tournament& t) {
+  const int day = t.PlayDay;
+  CheckDay(day);
+  const std::string today = d.clock.Date();
+  bool firstVisit;
+  if (t.PlayerRecordNumber < 1) {
+    // A new player. The search is made again under the exclusive lock and the record appended
+    // under the same lock, so two nodes never take the same record number and a record
+    // another node stored for this caller meanwhile is used, not duplicated.
+    struct Outcome {
+      FoundPlayer player;
+      bool firstVisit = false;
+    };
+    const std::string key = NameKey(d.UserName);
+    Outcome outcome =
+        WithRecordFile(d, PlayerFile(d), PlayerRecord::kSize, RecordFile::Mode::kReadWrite,
+                       d.ExclusiveLock(), [&](RecordFile& file) {
+                         Outcome o{FoundPlayer{0, t.Player}, false};
+                         if (std::optional<FoundPlayer> found = SearchPlayer(file, key))
+                           o.player = *found;
+                         o.firstVisit = o.player.record.DayOpened[day] != -1;
+                         if (o.firstVisit) {
+                           CountFirstVisit(o.player.record, day, today);
+                           if (o.player.number == 0)
+                             o.player.number = static_cast<int>(file.Count()) + 1;
+                           file.Write(o.player.number, Encode(o.player.record));
+                         }
+                         return o;
+                       });
+    t.PlayerRecordNumber = outcome.player.number;
+    t.Player = std::move(outcome.player.record);
+    firstVisit = outcome.firstVisit;
+  } else {
+    firstVisit = t.Player.DayOpened[day] != -1;
+    if (firstVisit) {
+      CountFirstVisit(t.Player, day, today);
+      SavePlayer(d, t);
+    }
+  }
+
+  if (firstVisit) {
+    t.MayPlay = true;
+  } else if (t.Player.HandsPlayed[day] >= t.Player.HandsAllowed[day]) {
+    // Today's hands are used up; a new calendar date starts a new count of days made up.
+    if (t.Player.LastVisitDate != FixedText(today, PlayerRecord::kDateWidth)) {
+      t.Player.PastDaysToday = 0;
+      t.Player.LastVisitDate = FixedText(today, PlayerRecord::kDateWidth);
+    }
+    t.MayPlay = false;
+  } else {
+    t.MayPlay = true;
+  }
+
+  const int monthDays = vrl::DaysInMonth(d);
+  t.DaysMissed = 0;
+  t.DaysAhead = 0;
+  for (int dd = 1; dd <= monthDays && dd < kDaySlots; ++dd) {
+    if (t.Player.DayOpened[dd] == -1) continue;
+    if (dd <= t.TodayDay) {
+      ++t.DaysMissed;
+    } else {
+      ++t.DaysAhead;
+    }
+  }
+  t.BonusSoFar = ChampionBonus(t.Champions, t.PlayerRecordNumber);
+}
+
+void SavePlayer(vrl::Door& d, Tournament& t) {
+  if (t.PlayerRecordNumber < 1) return;
+  const platform::Bytes bytes = Encode(t.Player);
+  WithRecordFile(d, PlayerFile(d), PlayerRecord::kSize, RecordFile::Mode::kReadWrite,
+                 d.SharedLock(),
+                 [&](RecordFile& file) { file.Write(t.PlayerRecordNumber, bytes); });
+}
+
+void UpdateDayChampion(vrl::Door& d, Tournament& t) {
+  const int day = t.PlayDay;
+  CheckDay(day);
+  const Currency score = t.Player.DayScore[day];
+  const std::string today = d.clock.Date();
+  // The exclusive lock held from the read to the write makes the comparison and the update
+  // one step for all nodes.
+  t.Champions =
+      WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kReadWrite,
+                     d.ExclusiveLock(), [&](RecordFile& file) {
+                       ChampionsRecord c = DecodeChampions(file.Read(1));
+                       bool changed = false;
+                       const Currency best = c.DayChampScore[day];
+                       if (score > best) {
+                         c.DayChampRecord[day] = static_cast<int16_t>(t.PlayerRecordNumber);
+                         c.DayChampName[day] = t.Player.Name;
+                         c.DayChampScore[day] = score;
+                         changed = true;
+                       } else if (score == best && best > Currency() &&
+                                  c.DayChampRecord[day] != t.PlayerRecordNumber) {
+                         // Another player (or an earlier tie) holds the same best score. The day's
+                         // own holder leaving with an unchanged score keeps it; nobody's 0 stays
+                         // nobody's.
+                         c.DayChampRecord[day] = 0;
+                         c.DayChampName[day] = FixedText(kPlayersTied, ChampionsRecord::kNameWidth);
+                         changed = true;
+                       }
+                       if (t.Player.MonthScore > c.AllTimeScore) {
+                         c.AllTimeName = t.Player.Name;
+                         c.AllTimeScore = t.Player.MonthScore;
+                         c.AllTimeDate = FixedText(today, ChampionsRecord::kDateWidth);
+                         changed = true;
+                       }
+                       if (changed) file.Write(1, Encode(c));
+                       return c;
+                     });
+}
+
+Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber) {
+  Currency bonus;
+  if (recordNumber < 1) return bonus;
+  for (int day = 1; day < kDaySlots; ++day) {
+    if (champions.DayChampRecord[day] == recordNumber) bonus += kDayChampionBonus;
+  }
+  return bonus;
+}
+
+ChampionsRecord NewChampionsRecord(vrl::Door& d) {
+  const std::string today = FixedText(d.clock.Date(), ChampionsRecord::kDateWidth);
+  ChampionsRecord c;
+  c.LastMonthName = FixedText("No Champ", ChampionsRecord::kNameWidth);
+  c.LastMonthDate = today.substr(0, 2) + "-01-" + today.substr(6, 4);
+  c.AllTimeName = FixedText("Nobody", ChampionsRecord::kNameWidth);
+  c.AllTimeDate = today;
+  c.CreatedDayNumber = static_cast<int16_t>(vrl::DayNumber(d));
+  for (int day = 1; day < kDaySlots; ++day) {
+    c.DayChampRecord[day] = 0;
+    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
+    c.DayChampScore[day] = Currency();
+  }
+  c.LastUpdateDay = static_cast<int16_t>(vrl::ParseDate(today).day);
+  return c;
+}
+
+ChampionsRecord ReadChampions(vrl::Door& d) {
+  return WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kRead,
+                        d.SharedLock(),
+                        [](RecordFile& file) { return DecodeChampions(file.Read(1)); });
+}
+
+void WriteChampions(vrl::Door& d, const ChampionsRecord& champions) {
+  const platform::Bytes bytes = Encode(champions);
+  WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kReadWrite,
+                 d.ExclusiveLock(), [&](RecordFile& file) { file.Write(1, bytes); });
+}
+
+}  // namespace game
