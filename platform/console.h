@@ -24,13 +24,17 @@ class Console {
   void ClearWindow();
   // Moves the cursor (1-based).
   void Locate(int row, int col);
-  void ShowCursor(bool visible) { cursorVisible_ = visible; ++screen_.version; }
+  void ShowCursor(bool visible) {
+    cursorVisible_ = visible;
+    ++screen_.version;
+  }
   bool cursorVisible() const { return cursorVisible_; }
   int row() const { return screen_.row; }
   int col() const { return screen_.col; }
-  // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph, the cursor wraps
-  // after column 80, and a line end (newline true) or a wrap on the window's last row
-  // scrolls the window.
+  // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph except 7 (nothing),
+  // 13 and 10 (next line; CR LF counts once) and 29 (cursor left). The cursor wraps after
+  // column 80 when the next glyph comes, and a line end (newline true) or a wrap on the
+  // window's last row scrolls the window only.
   void Print(std::string_view bytes, bool newline);
   // Scrolls a rectangle by n rows (positive up), blanking with `attr`.
   void ScrollRect(int top, int left, int bottom, int right, int n, uint8_t attr);
@@ -45,12 +49,15 @@ class Console {
 
  private:
   void NewLine();
+  // Writes one glyph at the cursor, first carrying out a wrap left pending at column 80.
+  void PutGlyph(uint8_t ch);
 
   ScreenBuffer screen_;
   AnsiInterpreter ansi_;
   int fg_ = 7, bg_ = 0;
   int top_ = 1, bottom_ = kRows;
   bool cursorVisible_ = true;
+  bool pendingWrap_ = false;  // a glyph went into column 80; the wrap waits for the next one
 };
 
 }  // namespace platform

@@ -43,9 +43,9 @@ class ScreenBuffer {
   // in `attr`; n of 0 or at least the height blanks the whole rectangle (video BIOS scroll).
   void Scroll(int top, int left, int bottom, int right, int n, uint8_t attr);
 
-  int row = 1, col = 1;   // cursor
-  uint8_t attr = 0x07;    // attribute for new text
-  uint64_t version = 0;   // bumped on every change, so a renderer knows when to redraw
+  int row = 1, col = 1;  // cursor
+  uint8_t attr = 0x07;   // attribute for new text
+  uint64_t version = 0;  // bumped on every change, so a renderer knows when to redraw
 
  private:
   std::array<std::array<Cell, kCols>, kRows> cells_;
@@ -65,6 +65,8 @@ class AnsiInterpreter {
   void Put(uint8_t ch);
   void LineFeed();
   void Dispatch(char final);
+  // The attribute byte for new text: colours with bold, blink and reverse applied.
+  uint8_t CurrentAttr() const;
 
   ScreenBuffer& screen_;
   enum class State { kText, kEsc, kCsi } state_ = State::kText;
