@@ -24,6 +24,7 @@ class Console {
   void ClearWindow();
   // Moves the cursor (1-based).
   void Locate(int row, int col);
+  // Shows or hides the cursor.
   void ShowCursor(bool visible) {
     cursorVisible_ = visible;
     ++screen_.version;
