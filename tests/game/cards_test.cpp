@@ -1,7 +1,8 @@
 // Card codes and card faces on both screens.
+#include "game/cards.h"
+
 #include <gtest/gtest.h>
 
-#include "game/cards.h"
 #include "tests/support/test_door.h"
 
 namespace {
@@ -14,9 +15,8 @@ struct CodeCase {
 
 TEST(Cards, CodesDecodeToSuitAndValue) {
   const CodeCase cases[] = {
-      {1, 3, 2},  {12, 3, 13}, {13, 3, 1},  {14, 4, 2},  {26, 4, 1},
-      {27, 5, 2}, {38, 5, 13}, {39, 5, 1},  {40, 6, 2},  {50, 6, 12},
-      {51, 6, 13}, {52, 6, 1}, {9, 3, 10}, {23, 4, 11},
+      {1, 3, 2},  {12, 3, 13}, {13, 3, 1},  {14, 4, 2},  {26, 4, 1}, {27, 5, 2}, {38, 5, 13},
+      {39, 5, 1}, {40, 6, 2},  {50, 6, 12}, {51, 6, 13}, {52, 6, 1}, {9, 3, 10}, {23, 4, 11},
   };
   for (const CodeCase& c : cases) {
     game::Card card = game::MakeCard(c.code, 1);
@@ -59,8 +59,8 @@ TEST(DrawCard, DrawsTheFaceOnBothScreens) {
   game::DrawCard(t.door, hand, 2, 20, 21);
   t.Sent();
 
-  const std::string ten[3] = {"T\x03   ", "  \x03  ", "   \x03T"};
-  const std::string ace[3] = {"A\x06   ", "  \x06  ", "   \x06A"};
+  const std::string ten[3] = {"T\x03   ", "  \x03  ", "   \x03" "T"};
+  const std::string ace[3] = {"A\x06   ", "  \x06  ", "   \x06" "A"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(cwtest::ConsoleText(t.console, 6 + i, 45, 5), ten[i]);
     EXPECT_EQ(t.caller.Text(6 + i, 45, 5), ten[i]);
