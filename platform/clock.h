@@ -17,6 +17,7 @@ class Clock {
   // Seconds since local midnight, with a fraction.
   virtual double Now() = 0;
   // Blocks until one of `fds` is readable or `seconds` have passed; never spins.
+  // Descriptors below 0 are ignored; a signal may end the wait early.
   virtual void Wait(std::span<const int> fds, double seconds) = 0;
 
   // The time of day as "hh:mm:ss".
@@ -32,7 +33,8 @@ class SystemClock : public Clock {
 };
 
 // A clock for tests: time moves only when the program waits or the test moves it.
-// Events scheduled with At() run when the virtual time reaches them, ending a wait early.
+// Events scheduled with After() run when the virtual time reaches them, ending a wait early;
+// an event already due runs at the next Wait() or Advance() without time passing.
 class VirtualClock : public Clock {
  public:
   // Starts at `date` ("mm-dd-yyyy") and `seconds` after midnight.
@@ -52,10 +54,15 @@ class VirtualClock : public Clock {
   double waited() const { return waited_; }
 
  private:
+  // Starts the next day for every whole day in seconds_, with month lengths and leap years.
   void RollMidnight();
+  // Moves the absolute virtual time forward to `when` (never back).
+  void MoveTo(double when);
+  // Runs every event due at the present time; true when one ran.
+  bool RunDueEvents();
 
-  int year_, month_, day_;
-  double seconds_;
+  int year_ = 2026, month_ = 6, day_ = 15;
+  double seconds_ = 0;
   double elapsed_ = 0;  // absolute virtual time, for ordering events across midnight
   double waited_ = 0;
   std::multimap<double, std::function<void()>> events_;
