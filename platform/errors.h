@@ -12,6 +12,7 @@ enum ErrorNumber : int {
   kDeviceIo = 57,
   kDiskFull = 61,
   kInputPastEnd = 62,
+  kBadRecordNumber = 63,
   kFileNotFound = 53,
   kBadFileName = 64,
   kPermissionDenied = 70,

@@ -2,6 +2,8 @@
 // offsets, classic error numbers, atomic replacement and DOS-or-Linux path resolution.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,10 +34,11 @@ class Files {
   // case does not exist (the last component keeps its given name when nothing matches).
   std::filesystem::path Resolve(const std::string& path) const;
 
+  // True when the path names a file (a directory does not count).
   bool Exists(const std::string& path) const;
   // Size in bytes, or nullopt when the file does not exist.
   std::optional<uint64_t> Size(const std::string& path) const;
-  // Reads a whole file under `lock`; error 53 when missing.
+  // Reads a whole file under `lock`; error 53 when missing (76 when its directory is).
   Bytes ReadAll(const std::string& path, Lock lock) const;
   // Replaces a whole file atomically (temporary in the target's directory, old mode kept,
   // synced, renamed).
@@ -62,9 +65,10 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Record n (1-based); zero bytes beyond the end of the file.
+  // Record n (1-based); zero bytes beyond the end of the file. Error 63 for n below 1.
   Bytes Read(int64_t n) const;
-  // Writes record n (1-based), extending the file as needed.
+  // Writes record n (1-based), extending the file as needed; a short record is padded
+  // with zero bytes.
   void Write(int64_t n, std::span<const uint8_t> record);
   // Whole records in the file.
   int64_t Count() const;
@@ -74,8 +78,13 @@ class RecordFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  // Byte offset of record n; error 63 when n is below 1 or too large for a file.
+  off_t Offset(int64_t n) const;
+
+  int fd_ = -1;  // -1 also for a missing file opened to read: no records
   size_t size_;
+  bool writable_ = false;
+  std::string path_;  // the resolved path, for error messages
 };
 
 // Takes a lock on an open descriptor; throws error 70 when another holder has it.
