@@ -41,6 +41,17 @@ std::unique_ptr<Connection> OpenSerialDevice(const std::string& device);
 // port has no device.
 std::string ComDevicePath(int port);
 
+// The driver's answer when a port opened through FOSSIL addressing is ready.
+constexpr int kFossilReady = 0x1954;
+
+// Opens the caller's line for a node's `port` (the node record's Port as a number).
+// Without `fossil`: port 0 is standard input/output, ports 1-4 and the four standard
+// addresses the serial devices; any other port, or a device that cannot be opened, throws
+// RunError 57, and `status` is left alone. With `fossil`: the driver's port is port - 1, so
+// port n is COM(n); `status` becomes kFossilReady when the device opened, else the errno
+// of the failure (ENODEV for a port without a device) with nullptr returned, never a throw.
+std::unique_ptr<Connection> OpenForNode(int port, bool fossil, int& status);
+
 // An in-memory line for tests: the test feeds the caller's bytes and reads what was sent.
 class LoopbackConnection : public Connection {
  public:
@@ -52,7 +63,9 @@ class LoopbackConnection : public Connection {
   void Close() override { closed_ = true; }
 
   // The caller types these bytes.
-  void Type(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  void Type(std::string_view bytes) {
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+  }
   // The caller hangs up (or the carrier returns).
   void DropCarrier(bool dropped = true) { dropped_ = dropped; }
   // Everything sent so far, and takes it away.
