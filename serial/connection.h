@@ -24,7 +24,7 @@ class Connection {
   virtual void Purge() = 0;
   // Puts the line back as it was before opening; the connection stays up for the BBS.
   virtual void Close() = 0;
-  // Descriptor to poll for received bytes, or -1 (in-memory lines).
+  // Descriptor to poll for received bytes, or -1 (in-memory lines, a line found dead).
   virtual int PollFd() const { return -1; }
 };
 

@@ -54,7 +54,8 @@ class DescriptorLine : public Connection {
   void Send(std::string_view bytes) override;
   void Purge() override;
   void Close() override;
-  int PollFd() const override { return closed_ ? -1 : inFd_; }
+  // A dead line has nothing more to wait for: its descriptor would only wake the poll.
+  int PollFd() const override { return (closed_ || lost_) ? -1 : inFd_; }
 
  private:
   // Reads what has arrived without waiting; notes the end of input or a hang-up.

@@ -77,6 +77,7 @@ TEST(StdioLine, HangingUpTheTerminalLosesTheCarrier) {
   EXPECT_FALSE(line->CarrierLost());
   pty.CloseMaster();
   EXPECT_TRUE(CarrierGoes(*line));
+  EXPECT_EQ(line->PollFd(), -1) << "a hung-up descriptor would wake every wait at once";
   line->Send("nobody hears this");  // returns: the bytes go nowhere
   EXPECT_TRUE(line->CarrierLost());
   line->Close();
