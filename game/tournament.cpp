@@ -36,6 +36,56 @@ void CountFirstVisit(PlayerRecord& record, int day, const std::string& today) {
   record.PastDaysToday = 0;
 }
 
+// The outcome of a new player's first open of a day.
+struct NewPlayerVisit {
+  FoundPlayer player;
+  bool firstVisit = false;
+};
+
+// Under the player file's exclusive lock: takes the caller's record if another run stored it
+// meanwhile, else `fresh`; counts a first visit of `day` and writes the record, appending it
+// when it has no number yet.
+NewPlayerVisit SearchOrAppend(RecordFile& file, const std::string& key, const PlayerRecord& fresh,
+                              int day, const std::string& today) {
+  NewPlayerVisit visit{FoundPlayer{0, fresh}, false};
+  if (std::optional<FoundPlayer> found = SearchPlayer(file, key)) visit.player = *found;
+  visit.firstVisit = visit.player.record.DayOpened[day] != -1;
+  if (visit.firstVisit) {
+    CountFirstVisit(visit.player.record, day, today);
+    if (visit.player.number == 0) visit.player.number = static_cast<int>(file.Count()) + 1;
+    file.Write(visit.player.number, Encode(visit.player.record));
+  }
+  return visit;
+}
+
+// Enters the caller's scores on leaving a hand of PlayDay into the champions record; true
+// when anything changed.
+bool ApplyLeftHand(ChampionsRecord& c, const Tournament& t, const std::string& today) {
+  const int day = t.PlayDay;
+  const Currency score = t.Player.DayScore[day];
+  const Currency best = c.DayChampScore[day];
+  bool changed = false;
+  if (score > best) {
+    c.DayChampRecord[day] = static_cast<int16_t>(t.PlayerRecordNumber);
+    c.DayChampName[day] = t.Player.Name;
+    c.DayChampScore[day] = score;
+    changed = true;
+  } else if (score == best && best > Currency() && c.DayChampRecord[day] != t.PlayerRecordNumber) {
+    // Another player (or an earlier tie) holds the same best score. The day's own holder
+    // leaving with an unchanged score keeps it, and a day nobody has scored on stays so.
+    c.DayChampRecord[day] = 0;
+    c.DayChampName[day] = FixedText(kPlayersTied, ChampionsRecord::kNameWidth);
+    changed = true;
+  }
+  if (t.Player.MonthScore > c.AllTimeScore) {
+    c.AllTimeName = t.Player.Name;
+    c.AllTimeScore = t.Player.MonthScore;
+    c.AllTimeDate = FixedText(today, ChampionsRecord::kDateWidth);
+    changed = true;
+  }
+  return changed;
+}
+
 // Refuses a day outside the month's day arrays.
 void CheckDay(int day) {
   if (day < 1 || day >= kDaySlots) {
@@ -79,32 +129,15 @@ void OpenPlayDay(vrl::Door& d, Tournament& t) {
   const std::string today = d.clock.Date();
   bool firstVisit;
   if (t.PlayerRecordNumber < 1) {
-    // A new player. The search is made again under the exclusive lock and the record appended
-    // under the same lock, so two nodes never take the same record number and a record
-    // another node stored for this caller meanwhile is used, not duplicated.
-    struct Outcome {
-      FoundPlayer player;
-      bool firstVisit = false;
-    };
+    // A new player: searched again and appended under the exclusive lock, so two nodes never
+    // take the same record number.
     const std::string key = NameKey(d.UserName);
-    Outcome outcome =
-        WithRecordFile(d, PlayerFile(d), PlayerRecord::kSize, RecordFile::Mode::kReadWrite,
-                       d.ExclusiveLock(), [&](RecordFile& file) {
-                         Outcome o{FoundPlayer{0, t.Player}, false};
-                         if (std::optional<FoundPlayer> found = SearchPlayer(file, key))
-                           o.player = *found;
-                         o.firstVisit = o.player.record.DayOpened[day] != -1;
-                         if (o.firstVisit) {
-                           CountFirstVisit(o.player.record, day, today);
-                           if (o.player.number == 0)
-                             o.player.number = static_cast<int>(file.Count()) + 1;
-                           file.Write(o.player.number, Encode(o.player.record));
-                         }
-                         return o;
-                       });
-    t.PlayerRecordNumber = outcome.player.number;
-    t.Player = std::move(outcome.player.record);
-    firstVisit = outcome.firstVisit;
+    NewPlayerVisit visit = WithRecordFile(
+        d, PlayerFile(d), PlayerRecord::kSize, RecordFile::Mode::kReadWrite, d.ExclusiveLock(),
+        [&](RecordFile& file) { return SearchOrAppend(file, key, t.Player, day, today); });
+    t.PlayerRecordNumber = visit.player.number;
+    t.Player = std::move(visit.player.record);
+    firstVisit = visit.firstVisit;
   } else {
     firstVisit = t.Player.DayOpened[day] != -1;
     if (firstVisit) {
@@ -149,40 +182,16 @@ void SavePlayer(vrl::Door& d, Tournament& t) {
 }
 
 void UpdateDayChampion(vrl::Door& d, Tournament& t) {
-  const int day = t.PlayDay;
-  CheckDay(day);
-  const Currency score = t.Player.DayScore[day];
+  CheckDay(t.PlayDay);
   const std::string today = d.clock.Date();
-  // The exclusive lock held from the read to the write makes the comparison and the update
+  // The exclusive lock, held from the read to the write, makes the comparison and the update
   // one step for all nodes.
   t.Champions =
       WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kReadWrite,
                      d.ExclusiveLock(), [&](RecordFile& file) {
-                       ChampionsRecord c = DecodeChampions(file.Read(1));
-                       bool changed = false;
-                       const Currency best = c.DayChampScore[day];
-                       if (score > best) {
-                         c.DayChampRecord[day] = static_cast<int16_t>(t.PlayerRecordNumber);
-                         c.DayChampName[day] = t.Player.Name;
-                         c.DayChampScore[day] = score;
-                         changed = true;
-                       } else if (score == best && best > Currency() &&
-                                  c.DayChampRecord[day] != t.PlayerRecordNumber) {
-                         // Another player (or an earlier tie) holds the same best score. The day's
-                         // own holder leaving with an unchanged score keeps it; nobody's 0 stays
-                         // nobody's.
-                         c.DayChampRecord[day] = 0;
-                         c.DayChampName[day] = FixedText(kPlayersTied, ChampionsRecord::kNameWidth);
-                         changed = true;
-                       }
-                       if (t.Player.MonthScore > c.AllTimeScore) {
-                         c.AllTimeName = t.Player.Name;
-                         c.AllTimeScore = t.Player.MonthScore;
-                         c.AllTimeDate = FixedText(today, ChampionsRecord::kDateWidth);
-                         changed = true;
-                       }
-                       if (changed) file.Write(1, Encode(c));
-                       return c;
+                       ChampionsRecord champions = DecodeChampions(file.Read(1));
+                       if (ApplyLeftHand(champions, t, today)) file.Write(1, Encode(champions));
+                       return champions;
                      });
 }
 

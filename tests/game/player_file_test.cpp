@@ -1,12 +1,16 @@
 // The player file: finding the caller, opening a day, saving, and new players on two nodes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "game/records.h"
 #include "game/tournament.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
 
@@ -201,8 +205,53 @@ TEST_F(PlayerFile, BonusSoFarCountsTheDaysTheCallerHolds) {
   EXPECT_EQ(game::ChampionBonus(tour.Champions, 0), Currency()) << "a tied day is nobody's";
 }
 
+TEST_F(PlayerFile, ANewPlayerIsAppendedUnderTheExclusiveLock) {
+  // Another node reading the file (a shared lock) holds the append back: it goes to the
+  // error trap, which tries again once that node has closed the file.
+  t.door.MultiNode = true;
+  Play("First Player");
+  auto reader = std::make_unique<platform::RecordFile>(
+      t.files, "CRTWALLS.DAT", 504, platform::RecordFile::Mode::kRead, platform::Lock::kShared);
+  std::vector<int> trapped;
+  t.door.hooks.errorTrap = [&](const platform::RunError& e) {
+    trapped.push_back(e.number());
+    if (e.number() != platform::kPermissionDenied || !reader) throw e;
+    reader.reset();
+  };
+  game::Tournament run = Fresh();
+  t.door.UserName = "Second Player";
+  game::FindPlayer(t.door, run);
+  EXPECT_TRUE(trapped.empty()) << "finding shares the file with readers";
+  game::OpenPlayDay(t.door, run);
+  EXPECT_EQ(trapped, std::vector<int>{platform::kPermissionDenied});
+  EXPECT_EQ(run.PlayerRecordNumber, 2);
+  EXPECT_EQ(t.door.RetryCount, 0);
+}
+
+TEST_F(PlayerFile, ARecordAnotherNodeStoredMeanwhileIsTakenNotDuplicated) {
+  t.door.UserName = "Jane Doe";
+  game::FindPlayer(t.door, tour);
+  ASSERT_EQ(tour.PlayerRecordNumber, 0);
+
+  // The same caller on another node opens the day first.
+  cwtest::TestDoor other;
+  other.files = platform::Files(t.dir.path());
+  other.clock.Set("06-15-2026", 43200.0);
+  other.door.UserName = "JANE DOE";
+  game::Tournament elsewhere = Fresh();
+  game::FindPlayer(other.door, elsewhere);
+  game::OpenPlayDay(other.door, elsewhere);
+  ASSERT_EQ(elsewhere.PlayerRecordNumber, 1);
+
+  game::OpenPlayDay(t.door, tour);
+  EXPECT_EQ(tour.PlayerRecordNumber, 1);
+  EXPECT_EQ(tour.Player.DaysPlayed, 1) << "the day is not counted twice";
+  EXPECT_TRUE(tour.MayPlay);
+  EXPECT_EQ(t.dir.Read("CRTWALLS.DAT").size(), 504u);
+}
+
 TEST_F(PlayerFile, TwoNodesAppendingNewPlayersTakeDistinctRecords) {
-  constexpr int kEach = 30;
+  constexpr int kEach = 50;
   t.door.MultiNode = true;
   cwtest::RetryLockedFiles(t.door);
   auto node = [&](const char* prefix) {
