@@ -19,6 +19,9 @@ struct RemoteCase {
   std::string expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.name; }
+
 class RemoteBytes : public ::testing::TestWithParam<RemoteCase> {};
 
 TEST_P(RemoteBytes, AreExactlyTheDoorsSequences) {
