@@ -31,10 +31,11 @@ int DayNumber(Door& d);
 int DaysInMonth(Door& d);
 // Yesterday's day of the month.
 int DayYest(Door& d);
-// The day with its ordinal suffix ("1st", "22nd", "11th"); 0 stands for today; any other day
-// outside 1-31 gives "".
+// The day with its ordinal suffix ("1st", "22nd", "11th"); 0 stands for today (a caller that
+// needs the number itself takes Today(d).day); any other day outside 1-31 gives "".
 std::string DaySymbol(Door& d, int day);
-// The month's name; 0 stands for the current month; others outside 1-12 give "".
+// The month's name; 0 stands for the current month (Today(d).month); others outside 1-12
+// give "".
 std::string MonthName(Door& d, int month);
 // The name of the month before the current one.
 std::string LastMonth(Door& d);
@@ -43,6 +44,7 @@ std::string LastMonth(Door& d);
 std::string Dollar(Door& d, const std::string& digits);
 // A rank label that lines up in a column: lead blanks (two more below 10, one more below
 // 100), the rank, ".", trail blanks. Negative counts of blanks count as 0.
+// The adjusted lead is not handed back: no caller uses it.
 std::string FormatRank(Door& d, int rank, int lead, int trail);
 
 // Where VRLParse is in its text between calls; one per text being split.
