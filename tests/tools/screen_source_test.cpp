@@ -17,6 +17,12 @@ namespace {
 
 using config::SlbEntry;
 
+// A string literal with its zero bytes kept.
+template <size_t N>
+std::string Raw(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
 // Compiles one source text named "s.src".
 std::vector<SlbEntry> Compile(const std::string& text) {
   return slc::CompileSource({{"s.src", text}});
@@ -84,11 +90,10 @@ std::vector<SlbEntry> AwkwardEntries() {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   entries.push_back({"ALL BYTES", all});
-  entries.push_back({"COMMANDS", std::string("\x1b"
-                                             "F\x0e\x1b"
-                                             "B0\x1bJ\0\x1bP\0\xff\x1b\x1b\x1b"
-                                             "F",
-                                             19)});
+  entries.push_back({"COMMANDS", Raw("\x1b"
+                                     "F\x0e\x1b"
+                                     "B0\x1bJ\0\x1bP\0\xff\x1b\x1b\x1b"
+                                     "F")});
   entries.push_back({"#{}\x1b\xff", "\r\n# x\r\n=== y\r\n==\r\n\r\n\r\r\n\n  \r\n {{}}"});
   entries.push_back({"", ""});
   entries.push_back({"trailing", "ends in blanks  "});
