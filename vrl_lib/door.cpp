@@ -16,7 +16,11 @@ void WaitForInput(Door& d, double seconds) {
   if (!d.LocalMode && d.comm != nullptr) {
     if (int fd = d.comm->PollFd(); fd >= 0) fds.push_back(fd);
   }
+  if (d.signals != nullptr) fds.push_back(d.signals->fd());
   d.clock.Wait(fds, seconds);
+  // A signal that woke the wait is taken now, so the next wait blocks again; CheckCarrier
+  // acts on it.
+  if (d.signals != nullptr) d.signals->HangUp();
 }
 
 void EndRun(Door& d) {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
+#include "platform/signals.h"
 #include "serial/connection.h"
 #include "vrl_lib/end_of_run.h"
 
@@ -68,7 +70,8 @@ class Door {
   platform::Console& console;
   platform::LocalTerminal& local;
   platform::Files& files;
-  serial::Connection* comm = nullptr;  // the caller's line once opened (owned elsewhere)
+  serial::Connection* comm = nullptr;        // the caller's line once opened (owned elsewhere)
+  platform::SignalWatch* signals = nullptr;  // hang-up and termination requests (owned elsewhere)
   DoorHooks hooks;
 
   // Door globals.
@@ -93,6 +96,7 @@ class Door {
   int RunStage = 1;
   int ErrorStage = 0;
   std::string LastProcedure;
+  std::string InLine;  // the log's entry line, built once at start-up
 
   // Time window and key input.
   int32_t TimeLeftSecs = 0;
@@ -146,12 +150,20 @@ void WaitForInput(Door& d, double seconds);
 
 // Runs a file operation through the error trap: a RunError goes to the trap, which either
 // returns (the operation is tried again) or ends the run. Every file access of the door
-// passes through here.
+// passes through here; once the operation succeeds the count of retries starts again.
 template <class Op>
 auto FileOp(Door& d, Op&& op) -> decltype(op()) {
   for (;;) {
     try {
-      return op();
+      if constexpr (std::is_void_v<decltype(op())>) {
+        op();
+        d.RetryCount = 0;
+        return;
+      } else {
+        decltype(auto) result = op();
+        d.RetryCount = 0;
+        return result;
+      }
     } catch (const platform::RunError& e) {
       if (!d.hooks.errorTrap) throw;
       d.hooks.errorTrap(e);

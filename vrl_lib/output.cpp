@@ -135,8 +135,10 @@ void ClearLine(Door& d, int firstRow, int col, int lastRow) {
 }
 
 void CheckCarrier(Door& d) {
-  if (!d.CommOpen || d.LocalMode || d.comm == nullptr) return;
-  if (!d.comm->CarrierLost()) return;
+  const bool lineDown = d.CommOpen && !d.LocalMode && d.comm != nullptr && d.comm->CarrierLost();
+  // A hang-up or termination signal ends a run, local or remote, as a lost carrier does.
+  const bool hungUp = d.signals != nullptr && d.signals->HangUp();
+  if (!lineDown && !hungUp) return;
   d.LocalMode = true;  // nothing more is sent
   if (d.Closing) return;  // the closing sequence already runs: only note the loss
   d.console.SetWindow(1, platform::kRows);
