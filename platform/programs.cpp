@@ -1,0 +1,81 @@
+#include "platform/programs.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// True when `p` is a regular file the door may execute.
+bool IsExecutableFile(const std::filesystem::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return self.parent_path();
+}
+
+std::optional<std::filesystem::path> FindProgram(const std::string& name,
+                                                 const std::filesystem::path& workDir,
+                                                 const std::filesystem::path& exeDir) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  const std::filesystem::path here =
+      (workDir.empty() ? std::filesystem::path(".") : workDir) / name;
+  if (IsExecutableFile(here)) return here;
+  if (!exeDir.empty() && IsExecutableFile(exeDir / name)) return exeDir / name;
+  return std::nullopt;
+}
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir) {
+  ProgramRun run;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  // An absolute path, so the child's own working directory does not change what runs.
+  const std::string path = std::filesystem::absolute(program).string();
+  std::string arg0 = program.filename().string();
+  char* argv[] = {arg0.data(), nullptr};
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) {
+    run.error = err;
+    return run;
+  }
+  run.started = true;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return run;
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Starting the door's sibling programs (the configuration program, the data editor):
+// found by name, started directly without a shell and without arguments, waited for.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The directory of the running executable (from /proc/self/exe), or empty when unknown.
+std::filesystem::path ExecutableDir();
+
+// Finds the program `name`: first in `workDir`, then in `exeDir` (skipped when empty).
+// Only an executable regular file counts.
+std::optional<std::filesystem::path> FindProgram(const std::string& name,
+                                                 const std::filesystem::path& workDir,
+                                                 const std::filesystem::path& exeDir);
+
+// What became of a program started by RunProgram.
+struct ProgramRun {
+  bool started = false;  // the program was started (and has ended)
+  int error = 0;         // errno of a start that failed
+  int exitStatus = -1;   // its exit code; -1 when it ended by a signal or did not start
+};
+
+// Runs `program` with no arguments and the door's environment, with `workDir` as its
+// working directory, and waits for it. The child starts with no signal blocked and with
+// SIGPIPE at its default action, whatever the door has set for itself.
+ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir);
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "vrl_lib/para_initialize.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/programs.h"
+#include "vrl_lib/closing.h"
+#include "vrl_lib/helpers.h"
+#include "vrl_lib/input.h"
+
+namespace vrl {
+
+namespace {
+
+// Minutes of a local run.
+constexpr int kLocalMinutes = 99;
+
+// True when `word` occurs anywhere in the tail.
+bool Holds(const std::string& tail, const char* word) {
+  return tail.find(word) != std::string::npos;
+}
+
+// Starts a sibling program through the given step, or RunSibling.
+void StartProgram(Door& d, const StartSteps& steps, const std::string& suffix) {
+  const std::string name = SiblingName(d, suffix);
+  if (steps.runProgram) {
+    steps.runProgram(d, name);
+  } else {
+    RunSibling(d, name);
+  }
+}
+
+// Reads the configuration file whole; `need` lines at least, or error 62 goes to the trap.
+config::ConfigFile ReadConfig(Door& d, platform::Lock lock, int need) {
+  return FileOp(d, [&] {
+    config::ConfigFile file = config::ConfigFile::Parse(d.files.ReadAll(d.ConfigPath, lock));
+    if (file.LinesRead < need) {
+      throw platform::RunError(
+          platform::kInputPastEnd,
+          d.ConfigPath + ": input past end of file at line " + std::to_string(file.LinesRead + 1));
+    }
+    return file;
+  });
+}
+
+}  // namespace
+
+std::string CommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+std::string NormaliseTail(const std::string& tail) {
+  std::string text = tail.substr(0, tail.find('\r'));
+  const size_t first = text.find_first_not_of(' ');
+  text = first == std::string::npos ? "" : text.substr(first);
+  return config::Upper(text);
+}
+
+CommandOptions ParseCommandTail(const std::string& tail) {
+  const std::string text = NormaliseTail(tail);
+  CommandOptions o;
+  o.setup = Holds(text, "SETUP");
+  o.local = Holds(text, "LOCAL");
+  if (o.setup) {
+    o.action = CommandOptions::Action::kSetup;
+  } else if (Holds(text, "EDIT")) {
+    o.action = CommandOptions::Action::kEdit;
+  } else if (o.local) {
+    o.action = CommandOptions::Action::kLocal;
+  } else if (text == "?") {
+    o.action = CommandOptions::Action::kHelp;
+  }
+  o.fossil = Holds(text, "FOSSIL");
+  o.split = Holds(text, "SPLIT");
+  o.alias = Holds(text, "ALIAS");
+  return o;
+}
+
+std::string SiblingName(const Door& d, const std::string& suffix) {
+  std::string name = d.ProgramPrefix + suffix;
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+void RunSibling(Door& d, const std::string& name) {
+  const std::optional<std::filesystem::path> program =
+      platform::FindProgram(name, d.files.base(), platform::ExecutableDir());
+  std::string failure;
+  if (!program) {
+    failure = "Cannot run " + name + ": not found in the door directory or beside the game";
+  } else {
+    d.local.Suspend();
+    const platform::ProgramRun run = platform::RunProgram(*program, d.files.base());
+    d.local.Resume();
+    if (!run.started) failure = "Cannot run " + program->string() + ": " + std::strerror(run.error);
+  }
+  if (!failure.empty()) {
+    d.console.Print(failure, true);
+    d.local.Present(d.console);
+  }
+}
+
+void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& steps) {
+  d.LastProcedure = "ParaInitialize";
+  d.ConfigPath = config::ConfigFileName(d.FileBase);
+  const CommandOptions options = ParseCommandTail(commandTail);
+
+  if (!d.files.Exists(d.ConfigPath)) {
+    if (options.setup || options.local) {
+      // The sysop at the console sets the door up; the game does not start afterwards.
+      d.LocalMode = true;
+      d.ErrorStage = 1;
+      StartProgram(d, steps, "_SETUP");
+      throw EndOfRun(0);
+    }
+    // Started for a caller: the configuration program chooses paths the door writes, so it
+    // is never handed to a caller.
+    d.ErrorStage = 2;
+    ErrorStop(d, platform::kFileNotFound);
+  }
+
+  d.ErrorStage = 2;
+  const config::DoorConfig c =
+      config::DoorValues(ReadConfig(d, platform::Lock::kNone, config::kDoorLines));
+  d.BBSName = c.BBSName;
+  d.SysopName = c.SysopName;
+  d.LogSetting = c.LogSetting;
+  d.BBSType = c.BBSType;
+  d.DropFileName = c.DropFileName;
+  d.PlainBulletinPath = c.PlainBulletinPath;
+  d.AnsiBulletinPath = c.AnsiBulletinPath;
+  d.CommentLine = c.CommentLine;
+  d.NodeVariable = c.NodeVariable;
+  d.NodeTableDir = c.NodeTableDir;
+  d.MultiNode = c.MultiNode;
+
+  switch (options.action) {
+    case CommandOptions::Action::kSetup:
+      d.LocalMode = true;
+      d.ErrorStage = 1;
+      StartProgram(d, steps, "_SETUP");
+      throw EndOfRun(0);
+    case CommandOptions::Action::kEdit:
+      d.LocalMode = true;
+      StartProgram(d, steps, "_EDIT");
+      d.console.Color(7, 0);
+      d.console.ClearWindow();
+      throw EndOfRun(0);
+    case CommandOptions::Action::kLocal:
+      d.LocalMode = true;
+      break;
+    case CommandOptions::Action::kHelp:
+      d.ErrorStage = 1;
+      ErrorStop(d, 0);
+    case CommandOptions::Action::kRemote:
+      d.LocalMode = false;  // the drop file may still say local
+      break;
+  }
+
+  if (steps.nodeTable) steps.nodeTable(d);
+
+  d.UseFossil = options.fossil;
+  d.SplitScreen = options.split;
+  d.UseAlias = options.alias;
+
+  if (d.LocalMode) {
+    d.UserName = d.UseAlias ? "SYSOP" : FoldUpper(d.SysopName);
+    d.BaudText = "Local";
+    int minutes = kLocalMinutes;
+    SetTimes(d, minutes);
+    return;
+  }
+  if (steps.dropFile) steps.dropFile(d);
+}
+
+config::GameSettings ReadGameSettings(Door& d) {
+  if (d.ConfigPath.empty()) d.ConfigPath = config::ConfigFileName(d.FileBase);
+  return FileOp(d, [&] {
+    const config::ConfigFile file =
+        config::ConfigFile::Parse(d.files.ReadAll(d.ConfigPath, d.SharedLock()));
+    return config::ReadGameSettings(file);
+  });
+}
+
+}  // namespace vrl
