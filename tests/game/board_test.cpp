@@ -71,6 +71,10 @@ TEST(BoardScreen, ShowsTheCallerTheDayTheScoresAndTheChampion) {
   EXPECT_EQ(t.caller.Fg(7, 44), 14);
   EXPECT_EQ(t.play.tournament.Player.HandsPlayed[kDay], 1);
   EXPECT_FALSE(t.play.RedrawOnly);
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(cwtest::ConsoleRow(t.console, row), t.caller.Row(row))
+        << "the local mirror, row " << row;
+  }
 }
 
 TEST(BoardScreen, AStartOfferDrawsTheBoardAndGoesToAnotherDayWithoutDealing) {
