@@ -1,0 +1,77 @@
+// Sibling programs: found in the door's directory before the game's own, started without a
+// shell, waited for. Real small scripts run here, as the point is the process handling.
+#include "platform/programs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/signals.h"
+#include "tests/support/test_door.h"
+
+namespace {
+
+using cwtest::TempDir;
+
+// Writes an executable shell script.
+void Script(const TempDir& dir, const std::string& name, const std::string& body) {
+  dir.Write(name, "#!/bin/sh\n" + body);
+  chmod((dir.path() / name).c_str(), 0755);
+}
+
+TEST(FindProgram, LooksInTheDoorDirectoryFirstThenBesideTheGame) {
+  TempDir work, exe;
+  Script(exe, "cw_setup", "");
+  EXPECT_EQ(platform::FindProgram("cw_setup", work.path(), exe.path()), exe.path() / "cw_setup");
+  Script(work, "cw_setup", "");
+  EXPECT_EQ(platform::FindProgram("cw_setup", work.path(), exe.path()), work.path() / "cw_setup");
+}
+
+TEST(FindProgram, SkipsWhatCannotBeRun) {
+  TempDir work, exe;
+  work.Write("cw_edit", "not executable");
+  std::filesystem::create_directory(exe.path() / "cw_edit");
+  EXPECT_FALSE(platform::FindProgram("cw_edit", work.path(), exe.path()));
+  EXPECT_FALSE(platform::FindProgram("cw_edit", work.path(), {}));
+  EXPECT_FALSE(platform::FindProgram("../cw_edit", work.path(), {}));
+}
+
+TEST(ExecutableDir, IsTheDirectoryOfThisTestProgram) {
+  EXPECT_TRUE(std::filesystem::exists(platform::ExecutableDir() / "test_platform"));
+}
+
+TEST(RunProgram, RunsInTheDoorDirectoryWithNoArgumentsAndWaits) {
+  TempDir dir;
+  Script(dir, "cw_setup", "echo \"$# $(pwd)\" > ran.txt\nexit 3\n");
+  const platform::ProgramRun run = platform::RunProgram(dir.path() / "cw_setup", dir.path());
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, 3);
+  const std::string expected = "0 " + std::filesystem::canonical(dir.path()).string() + "\n";
+  EXPECT_EQ(dir.Read("ran.txt"), expected);
+}
+
+TEST(RunProgram, TheChildDoesNotInheritTheDoorsBlockedSignals) {
+  TempDir dir;
+  // The child terminates itself: with SIGTERM still blocked it would go on and exit 0.
+  Script(dir, "cw_edit", "kill -TERM $$\nexit 0\n");
+  platform::SignalWatch watch;  // the door blocks SIGTERM for itself
+  const platform::ProgramRun run = platform::RunProgram(dir.path() / "cw_edit", dir.path());
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exitStatus, -1) << "ended by the signal";
+  EXPECT_FALSE(watch.HangUp()) << "the child's signal is not the door's";
+}
+
+TEST(RunProgram, AProgramThatCannotStartReportsItsError) {
+  TempDir dir;
+  dir.Write("cw_setup",
+            "\x7F"
+            "ELF garbage");
+  chmod((dir.path() / "cw_setup").c_str(), 0755);
+  const platform::ProgramRun run = platform::RunProgram(dir.path() / "cw_setup", dir.path());
+  EXPECT_FALSE(run.started);
+  EXPECT_NE(run.error, 0);
+}
+
+}  // namespace
