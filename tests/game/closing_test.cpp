@@ -1,0 +1,305 @@
+// The closing sequence and the bulletin files: the month's ten best written byte for byte
+// to both files, the screens of the closing by exit reason, and a hang-up signal ending
+// the run like a dropped carrier.
+#include "game/closing.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "game/tournament.h"
+#include "platform/signals.h"
+#include "tests/support/test_door.h"
+#include "vrl_lib/closing.h"
+#include "vrl_lib/input.h"
+#include "vrl_lib/output.h"
+
+namespace {
+
+using cwtest::ConsoleRow;
+using cwtest::TestDoor;
+using game::Currency;
+using game::PlayerRecord;
+
+// ANSI sequences of the bulletin, by colour.
+const std::string kY = "\x1b[1;33m";  // yellow
+const std::string kW = "\x1b[1;37m";  // white
+const std::string kR = "\x1b[1;31m";  // light red
+const std::string kC = "\x1b[1;36m";  // light cyan
+const std::string kM = "\x1b[0;35m";  // magenta
+
+const std::string kHead1 =
+    " Rank       Players            Monthly   Monthly    Total   Hands  Days  Todays";
+const std::string kHead2 =
+    "  ##         Name               Score  +  Bonus  =  Score    Won  Played  Score";
+
+// A player of the month.
+PlayerRecord Player(const std::string& name, int64_t month, int won, int days, int64_t today) {
+  PlayerRecord p = game::NewPlayerRecord(name, 3);
+  p.MonthScore = Currency::Points(month);
+  p.HandsWon = static_cast<int16_t>(won);
+  p.DaysPlayed = static_cast<int16_t>(days);
+  p.DayScore[15] = Currency::Points(today);
+  return p;
+}
+
+// Writes the player file from records in file order.
+void WritePlayers(const TestDoor& t, const std::vector<PlayerRecord>& players) {
+  std::string bytes;
+  for (const PlayerRecord& p : players) {
+    const platform::Bytes b = game::Encode(p);
+    bytes.append(b.begin(), b.end());
+  }
+  t.dir.Write("CRTWALLS.DAT", bytes);
+}
+
+// The stored player record `n`.
+PlayerRecord StoredPlayer(const TestDoor& t, int n) {
+  const std::string file = t.dir.Read("CRTWALLS.DAT");
+  const std::string record = file.substr((n - 1) * PlayerRecord::kSize, PlayerRecord::kSize);
+  return game::DecodePlayer(platform::Bytes(record.begin(), record.end()));
+}
+
+class Bulletins : public ::testing::Test {
+ protected:
+  Bulletins() {
+    vrl::InstallErrorTrap(d);
+    d.ErrorStage = 0;
+    std::filesystem::create_directory(t.dir.path() / "bulletins");
+    d.AnsiBulletinPath = "BULLETINS\\CW.ANS";
+    d.PlainBulletinPath = "bulletins/cw.txt";
+    tour.TodayDay = 15;
+  }
+  // The champions file of the month: BRUNO (record 2) won days 3 and 5.
+  void WriteChampions() {
+    game::ChampionsRecord c = game::NewChampionsRecord(d);
+    c.AllTimeName = "ANN LEE";
+    c.AllTimeScore = Currency::Points(1234567);
+    c.LastMonthName = "BOBBIE";
+    c.LastMonthScore = Currency::Points(5000);
+    c.DayChampRecord[3] = 2;
+    c.DayChampRecord[5] = 2;
+    game::WriteChampions(d, c);
+  }
+  std::string Ansi() { return t.dir.Read("bulletins/CW.ANS"); }
+  std::string Plain() { return t.dir.Read("bulletins/cw.txt"); }
+
+  TestDoor t;
+  vrl::Door& d = t.door;
+  game::Tournament tour;
+};
+
+// Eleven players; EVE and KARL share the tenth total and KARL, later in the file, is left out.
+std::vector<PlayerRecord> ElevenPlayers() {
+  return {
+      Player("ALICE", 1234567, 3, 10, 1500),
+      Player("BRUNO", 1000000, 12, 14, 0),
+      Player("CARLA", 900, 0, 1, 900),
+      Player("DAVID", 800000, 5, 7, 0),
+      Player("EVE", 500, 0, 1, 500),
+      Player("FRANK", 50000, 1, 2, 0),
+      Player("GRETA VON DER LANGENSTRASSE", 750000, 4, 6, 250000),
+      Player("HANS", 2000, 0, 1, 0),
+      Player("IRIS", 300000, 2, 3, 0),
+      Player("JONAS", 1000, 0, 1, 1000),
+      Player("KARL", 500, 0, 1, 500),
+  };
+}
+
+// The ten player lines as the plain bulletin holds them.
+const std::vector<std::string> kRows = {
+    "  1.  ALICE                 1,234,567        0   1,234,567   3    10     1,500",
+    "  2.  BRUNO                 1,000,000   10,000   1,010,000  12    14         0",
+    "  3.  DAVID                   800,000        0     800,000   5     7         0",
+    "  4.  GRETA VON DER LANGEN    750,000        0     750,000   4     6   250,000",
+    "  5.  IRIS                    300,000        0     300,000   2     3         0",
+    "  6.  FRANK                    50,000        0      50,000   1     2         0",
+    "  7.  HANS                      2,000        0       2,000   0     1         0",
+    "  8.  JONAS                     1,000        0       1,000   0     1     1,000",
+    "  9.  CARLA                       900        0         900   0     1       900",
+    " 10.  EVE                         500        0         500   0     1       500",
+};
+
+// A plain row with the ANSI file's colours put before each of its columns.
+std::string Coloured(const std::string& row) {
+  return kW + row.substr(0, 6) + kY + row.substr(6, 20) + kW + row.substr(26, 11) + kW +
+         row.substr(37, 9) + kW + row.substr(46, 12) + kY + row.substr(58, 4) + kY +
+         row.substr(62, 6) + kW + row.substr(68, 10);
+}
+
+TEST_F(Bulletins, TheMonthsBestTenInBothFilesByteForByte) {
+  WriteChampions();
+  WritePlayers(t, ElevenPlayers());
+  game::WriteBulletins(d, tour);
+
+  const std::string top(79, '\xDF'), dbl(79, '\xCD'), single(70, '\xC4');
+  std::string plain =
+      "\f\r\n" + std::string(27, ' ') + "* Court Walls Score Card *\r\n" + top + "\r\n" +
+      std::string(18, ' ') + "All Time Champion is ANN LEE with 1,234,567\r\n" + "     " + single +
+      "\r\n" + std::string(20, ' ') + "Last Months Champion is BOBBIE with 5,000\r\n" + dbl +
+      "\r\n" + kHead1 + "\r\n" + kHead2 + "\r\n" + dbl + "\r\n";
+  for (const std::string& row : kRows) plain += row + "\r\n";
+  plain += top + "\r\n";
+  EXPECT_EQ(Plain(), plain);
+
+  std::string ansi = "\x1b[2J\r\n" + kY + std::string(27, ' ') + "* " + kW +
+                     "Court Walls Score Card" + kY + " *\r\n" + kM + top + "\r\n" +
+                     std::string(18, ' ') + kY + "All Time Champion " + kR + "is " + kC +
+                     "ANN LEE" + kR + " with " + kC + "1,234,567\r\n" + kM + "     " + single +
+                     "\r\n" + std::string(20, ' ') + kY + "Last Months Champion " + kR + "is " +
+                     kC + "BOBBIE" + kR + " with " + kC + "5,000\r\n" + kM + dbl + "\r\n" + kW +
+                     kHead1 + "\r\n" + kW + kHead2 + "\r\n" + kM + dbl + "\r\n";
+  for (const std::string& row : kRows) ansi += Coloured(row) + "\r\n";
+  ansi += kM + top + "\r\n\x1b[0m\r\n";
+  EXPECT_EQ(Ansi(), ansi);
+}
+
+TEST_F(Bulletins, WithoutAChampionsFileTheInitialChampionsShowAndNothingIsCreated) {
+  game::WriteBulletins(d, tour);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.CHP"));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.DAT"));
+  const std::string top(79, '\xDF'), dbl(79, '\xCD');
+  const std::string expected = "\f\r\n" + std::string(27, ' ') + "* Court Walls Score Card *\r\n" +
+                               top + "\r\n" + std::string(23, ' ') +
+                               "All Time Champion is Nobody with 0\r\n" + "     " +
+                               std::string(70, '\xC4') + "\r\n" + std::string(20, ' ') +
+                               "Last Months Champion is No Champ with 0\r\n" + dbl + "\r\n" +
+                               kHead1 + "\r\n" + kHead2 + "\r\n" + dbl + "\r\n" + top + "\r\n";
+  EXPECT_EQ(Plain(), expected);
+}
+
+TEST_F(Bulletins, AreRewrittenInPlaceKeepingTheSysopsLinksAndPermissions) {
+  const std::filesystem::path target = t.dir.path() / "shown.ans";
+  t.dir.Write("shown.ans", std::string(20000, 'x'));  // longer than the new contents
+  chmod(target.c_str(), 0640);
+  std::filesystem::create_symlink(target, t.dir.path() / "bulletins" / "CW.ANS");
+  struct stat before {};
+  stat(target.c_str(), &before);
+  game::WriteBulletins(d, tour);
+  struct stat after {};
+  stat(target.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one renamed over it";
+  EXPECT_TRUE(std::filesystem::is_symlink(t.dir.path() / "bulletins" / "CW.ANS"));
+  EXPECT_EQ(t.dir.Read("shown.ans"), Ansi());
+  EXPECT_EQ(Ansi().substr(0, 6), "\x1b[2J\r\n");
+  EXPECT_EQ(Ansi().find('x'), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
+TEST_F(Bulletins, NeedBothPaths) {
+  d.PlainBulletinPath.clear();
+  game::WriteBulletins(d, tour);
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir.path() / "bulletins"));
+}
+
+TEST_F(Bulletins, AMissingDirectoryGoesToTheErrorTrap) {
+  d.AnsiBulletinPath = "NOWHERE\\CW.ANS";
+  EXPECT_THROW(game::WriteBulletins(d, tour), vrl::EndOfRun);
+  EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("ERROR 76 on"), std::string::npos);
+}
+
+// ---- The closing sequence --------------------------------------------------------------
+
+class Closing : public ::testing::Test {
+ protected:
+  Closing() {
+    vrl::InstallErrorTrap(d);
+    game::InstallClosing(d, tour);
+    d.ErrorStage = 0;
+    d.LogSetting = "LOG";
+    d.BBSType = "Wildcat";
+    d.BBSName = "The Court BBS";
+    d.AnsiBulletinPath = "CW.ANS";
+    d.PlainBulletinPath = "CW.TXT";
+    tour.TodayDay = tour.PlayDay = 15;
+    WritePlayers(t, {Player("TEST CALLER", 100, 0, 1, 100)});
+    tour.PlayerRecordNumber = 1;
+    tour.Player = Player("TEST CALLER", 600, 0, 1, 600);  // a hand played since
+    d.OutLine = "board";
+    vrl::PrintAt(d, 10, 1, 7, 0, 0);
+    t.Sent();
+  }
+  // Ends the run for `reason`; returns the reason the run ended with.
+  int Close(int reason) {
+    d.ExitReason = reason;
+    try {
+      d.hooks.closeDoor();
+    } catch (const vrl::EndOfRun& end) {
+      return end.reason();
+    }
+    ADD_FAILURE() << "the closing returned";
+    return -1;
+  }
+  std::string Log() { return t.dir.Read("CRTWALLS.LOG"); }
+
+  TestDoor t;
+  vrl::Door& d = t.door;
+  game::Tournament tour;
+};
+
+TEST_F(Closing, ANormalExitUpdatesSaysGoodbyeLogsAndClosesTheLine) {
+  EXPECT_EQ(Close(vrl::kNormalExit), vrl::kNormalExit);
+  t.Sent();
+  EXPECT_EQ(t.caller.Row(1), "Updating Records & Bulletins.....");
+  EXPECT_EQ(t.caller.Row(3), "Closing the Wildcat Door and Returning to The Court BBS...");
+  EXPECT_EQ(t.caller.Row(5), "Please Wait...");
+  EXPECT_EQ(t.caller.Row(10), "") << "cleared first";
+  EXPECT_EQ(t.caller.Fg(1, 1), 14);
+  EXPECT_EQ(t.caller.Fg(1, 10), 15);
+  EXPECT_EQ(t.caller.Fg(3, 13), 14);
+  EXPECT_EQ(t.caller.Fg(5, 1), 7);
+  EXPECT_EQ(ConsoleRow(t.console, 3), "Closing the Wildcat Door and Returning to The Court BBS...");
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
+  EXPECT_NE(t.dir.Read("CW.TXT").find("TEST CALLER" + std::string(17, ' ') + "600"),
+            std::string::npos);
+  EXPECT_NE(Log().find("OUT: 12:00 Normal Exit\r\n"), std::string::npos);
+  EXPECT_TRUE(t.line.closed());
+  EXPECT_TRUE(d.Closing);
+}
+
+TEST_F(Closing, QuitBeforePlayingSavesNothingAndWritesNoBulletins) {
+  EXPECT_EQ(Close(vrl::kQuitBeforePlaying), vrl::kQuitBeforePlaying);
+  t.Sent();
+  EXPECT_EQ(t.caller.Row(1), "");
+  EXPECT_EQ(t.caller.Row(10), "");
+  EXPECT_EQ(t.caller.Row(3), "Closing the Wildcat Door and Returning to The Court BBS...");
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(100));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CW.TXT"));
+  EXPECT_NE(Log().find("OUT: 12:00 Quit Before Playing\r\n"), std::string::npos);
+}
+
+TEST_F(Closing, ADroppedCarrierKeepsTheScreenAndStillUpdates) {
+  t.line.DropCarrier();
+  EXPECT_EQ(Close(vrl::kCarrierDropped), vrl::kCarrierDropped);
+  EXPECT_EQ(t.Sent(), "") << "nothing reaches a caller who has gone";
+  EXPECT_EQ(ConsoleRow(t.console, 10), "board") << "not cleared";
+  EXPECT_EQ(ConsoleRow(t.console, 1), "Updating Records & Bulletins.....");
+  EXPECT_EQ(ConsoleRow(t.console, 5), "Please Wait...");
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "CW.ANS"));
+  EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
+}
+
+TEST_F(Closing, AHangUpSignalSavesTheRecordAndLogsCarrierDropped) {
+  platform::SignalWatch signals;
+  d.signals = &signals;
+  raise(SIGHUP);
+  try {
+    vrl::GetKey(d, 0);
+    ADD_FAILURE() << "the key wait went on";
+  } catch (const vrl::EndOfRun& end) {
+    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
+  }
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
+  EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
+  EXPECT_TRUE(t.line.closed());
+}
+
+}  // namespace
