@@ -86,6 +86,7 @@ class Bulletins : public ::testing::Test {
     c.DayChampRecord[5] = 2;
     game::WriteChampions(d, c);
   }
+  // The two bulletins as written.
   std::string Ansi() { return t.dir.Read("bulletins/CW.ANS"); }
   std::string Plain() { return t.dir.Read("bulletins/cw.txt"); }
 
@@ -237,6 +238,7 @@ class Closing : public ::testing::Test {
     ADD_FAILURE() << "the closing returned";
     return -1;
   }
+  // The log file's contents.
   std::string Log() { return t.dir.Read("CRTWALLS.LOG"); }
 
   TestDoor t;

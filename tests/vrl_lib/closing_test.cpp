@@ -56,6 +56,7 @@ class LogOff : public ::testing::Test {
     d.InLine = "IN: TEST CALLER 11:58 06-15-2026 38400 Color";
     t.clock.Set("06-15-2026", 12 * 3600 + 34 * 60 + 56);
   }
+  // The log file's contents.
   std::string Log() { return t.dir.Read("CRTWALLS.LOG"); }
 
   TestDoor t;

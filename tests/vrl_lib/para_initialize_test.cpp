@@ -96,6 +96,7 @@ class ParaInit : public ::testing::Test {
     }
     return false;
   }
+  // The error file's contents.
   std::string ErrorFile() { return t.dir.Read("CRTWALLS.ERR"); }
 
   TestDoor t;
@@ -262,6 +263,7 @@ class HandOverTerminal : public platform::LocalTerminal {
   std::vector<std::string> events;
 
  private:
+  // True once the program has left its mark.
   bool Ran() const { return std::filesystem::exists(dir_.path() / "ran.txt"); }
   const TempDir& dir_;
 };
