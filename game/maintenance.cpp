@@ -1,0 +1,363 @@
+#include "game/maintenance.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "game/ranking.h"
+#include "game/record_io.h"
+#include "game/shuffle.h"
+#include "platform/errors.h"
+#include "vrl_lib/helpers.h"
+#include "vrl_lib/input.h"
+#include "vrl_lib/output.h"
+#include "vrl_lib/screens.h"
+
+namespace game {
+
+namespace {
+
+using platform::RecordFile;
+
+// While it lives, a lost caller, a hang-up or a termination request is only noted: the run
+// goes on to the end of the maintenance, so no node ever leaves the files half done.
+// Finish() then ends the run as the loss would have ended it at once.
+class DeferredEnd {
+ public:
+  // Starts deferring: the door's closing flag makes CheckCarrier only note a loss.
+  explicit DeferredEnd(vrl::Door& d) : d_(d), closing_(d.Closing), local_(d.LocalMode) {
+    d.Closing = true;
+  }
+  // Stops deferring on every way out (a run ended by the maintenance itself included).
+  ~DeferredEnd() { d_.Closing = closing_; }
+  DeferredEnd(const DeferredEnd&) = delete;
+  DeferredEnd& operator=(const DeferredEnd&) = delete;
+
+  // Stops deferring and ends the run when a loss was noted meanwhile: the line is given
+  // back to the remote side, so the carrier check finds the loss again and acts on it.
+  void Finish() {
+    d_.Closing = closing_;
+    if (d_.LocalMode != local_) {
+      d_.LocalMode = local_;
+      vrl::CheckCarrier(d_);
+    }
+  }
+
+ private:
+  vrl::Door& d_;
+  bool closing_;
+  bool local_;
+};
+
+// What is due at this start, as the files stand.
+struct Pending {
+  bool firstRun = false;     // no champions record: the tournament is not set up
+  bool newMonth = false;     // the champions record belongs to another month
+  bool newDay = false;       // the day maintenance last ran on another day of the month
+  bool handsBad = false;     // the hands file is missing or not this month's decks
+  bool closingLeft = false;  // a closing month's file is left behind
+
+  // True when any work is due.
+  bool Any() const { return firstRun || newMonth || newDay || handsBad || closingLeft; }
+};
+
+// Calls the probe, if any, for a step made lasting.
+void Reached(const RolloverProbe& afterStep, RolloverStep step) {
+  if (afterStep) afterStep(step);
+}
+
+// True when the champions file holds a whole record.
+bool ChampionsPresent(vrl::Door& d) {
+  const std::optional<uint64_t> size =
+      vrl::FileOp(d, [&] { return d.files.Size(ChampionsFile(d)); });
+  return size && *size >= ChampionsRecord::kSize;
+}
+
+// True when a file exists.
+bool Present(vrl::Door& d, const std::string& name) {
+  return vrl::FileOp(d, [&] { return d.files.Exists(name); });
+}
+
+// Deletes a file if it is there (a file another node has open is retried by the trap).
+void RemoveIfPresent(vrl::Door& d, const std::string& name) {
+  vrl::FileOp(d, [&] {
+    if (!d.files.Exists(name)) return;
+    try {
+      d.files.Remove(name);
+    } catch (const platform::RunError& e) {
+      if (e.number() != platform::kFileNotFound) throw;  // gone meanwhile is as good
+    }
+  });
+  d.RetryCount = 0;
+}
+
+// Replaces a whole file atomically: no reader and no kill ever leaves half of it.
+void ReplaceFile(vrl::Door& d, const std::string& name, const platform::Bytes& bytes) {
+  vrl::FileOp(d, [&] { d.files.ReplaceWhole(name, bytes); });
+  d.RetryCount = 0;
+}
+
+// Every whole record of a record file, as stored, one after another.
+platform::Bytes ReadWholeRecords(vrl::Door& d, const std::string& name, size_t size,
+                                 platform::Lock lock) {
+  return WithRecordFile(d, name, size, RecordFile::Mode::kRead, lock, [&](RecordFile& file) {
+    platform::Bytes bytes;
+    const int64_t count = file.Count();
+    bytes.reserve(static_cast<size_t>(count) * size);
+    for (int64_t n = 1; n <= count; ++n) {
+      const platform::Bytes record = file.Read(n);
+      bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+  });
+}
+
+// Looks at the files: what this start has to do. Leaves the champions record read in
+// t.Champions.
+Pending Survey(vrl::Door& d, Tournament& t, const std::string& today) {
+  Pending p;
+  if (!ChampionsPresent(d)) {
+    p.firstRun = true;
+    return p;
+  }
+  t.Champions = ReadChampions(d);
+  p.newMonth = IsNewMonth(t.Champions, today);
+  p.newDay = t.Champions.LastUpdateDay != t.TodayDay;
+  // A month being closed gets new decks anyway.
+  p.handsBad = !p.newMonth && !HandsFileSound(d);
+  p.closingLeft = Present(d, ClosingPlayerFile(d));
+  return p;
+}
+
+// Tries to take the maintenance lock: the lock file held open with an exclusive lock.
+// Empty when another node holds it.
+std::unique_ptr<RecordFile> TryMaintenanceLock(vrl::Door& d) {
+  const size_t lineSize = std::strlen(kLockLine);
+  return vrl::FileOp(d, [&]() -> std::unique_ptr<RecordFile> {
+    std::unique_ptr<RecordFile> file;
+    try {
+      file = std::make_unique<RecordFile>(d.files, LockFile(d), lineSize,
+                                          RecordFile::Mode::kReadWrite, platform::Lock::kExclusive);
+    } catch (const platform::RunError& e) {
+      if (e.number() == platform::kPermissionDenied) return nullptr;
+      throw;
+    }
+    if (file->Count() == 0) {
+      const auto* line = reinterpret_cast<const uint8_t*>(kLockLine);
+      file->Write(1, std::span<const uint8_t>(line, lineSize));
+    }
+    return file;
+  });
+}
+
+// Takes the maintenance lock, waiting one second at a time while another node maintains;
+// after 15 waits the run ends with exit reason 99.
+std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d) {
+  std::unique_ptr<RecordFile> lock = TryMaintenanceLock(d);
+  for (int count = 1; !lock; ++count) {
+    vrl::TimeDelay(d, 1, false);
+    if (count == kLockWaits) {
+      d.ExitReason = vrl::kMaintenanceLock;
+      vrl::EndRun(d);
+    }
+    lock = TryMaintenanceLock(d);
+  }
+  return lock;
+}
+
+// Shows the please-wait screen and builds the month's decks.
+void RebuildHands(vrl::Door& d) {
+  vrl::ShowScreen(d, slb::kPleaseWait, true);
+  ShuffleMonth(d);
+}
+
+// The first run: no player records, new decks, then the fresh champions record, written
+// last so that a run stopped before it starts the setting-up again.
+void FirstRun(vrl::Door& d, Tournament& t) {
+  RemoveIfPresent(d, PlayerFile(d));
+  RemoveIfPresent(d, ClosingPlayerFile(d));
+  RebuildHands(d);
+  t.Champions = NewChampionsRecord(d);
+  ReplaceFile(d, ChampionsFile(d), Encode(t.Champions));
+}
+
+// Closes the month the champions record belongs to. Nothing of the old month is changed
+// before the champions record names the new one, and every step can be done again, so a
+// run stopped anywhere is completed by the next start.
+void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
+              const RolloverProbe& afterStep) {
+  vrl::ShowScreen(d, slb::kPleaseWait, true);
+
+  // The player file is moved aside once; a later start finds the month there.
+  if (!Present(d, ClosingPlayerFile(d))) {
+    ReplaceFile(d, ClosingPlayerFile(d),
+                ReadWholeRecords(d, PlayerFile(d), PlayerRecord::kSize, d.ExclusiveLock()));
+    Reached(afterStep, RolloverStep::kPlayersCopied);
+    RemoveIfPresent(d, PlayerFile(d));
+  }
+  Reached(afterStep, RolloverStep::kPlayersMovedAside);
+
+  const platform::Bytes stored =
+      ReadWholeRecords(d, ClosingPlayerFile(d), PlayerRecord::kSize, d.SharedLock());
+  std::vector<PlayerRecord> players;
+  players.reserve(stored.size() / PlayerRecord::kSize);
+  for (size_t at = 0; at + PlayerRecord::kSize <= stored.size(); at += PlayerRecord::kSize) {
+    players.push_back(
+        DecodePlayer(std::span<const uint8_t>(stored).subspan(at, PlayerRecord::kSize)));
+  }
+  const MonthClose closed = CloseMonth(t.Champions, players, today);
+
+  platform::Bytes results;
+  results.reserve(closed.results.size() * ResultRecord::kSize);
+  for (const ResultRecord& r : closed.results) {
+    const platform::Bytes bytes = Encode(r);
+    results.insert(results.end(), bytes.begin(), bytes.end());
+  }
+  ReplaceFile(d, ResultsFile(d), results);
+  Reached(afterStep, RolloverStep::kResultsWritten);
+
+  ShuffleMonth(d);
+  Reached(afterStep, RolloverStep::kHandsShuffled);
+
+  // A record saved meanwhile by a caller of the closing month made a player file again;
+  // it belongs to the closed month and must not start the new one.
+  RemoveIfPresent(d, PlayerFile(d));
+  Reached(afterStep, RolloverStep::kLateSavesDiscarded);
+
+  ReplaceFile(d, ChampionsFile(d), Encode(closed.champions));
+  t.Champions = closed.champions;
+  Reached(afterStep, RolloverStep::kCommitted);
+
+  RemoveIfPresent(d, ClosingPlayerFile(d));
+  Reached(afterStep, RolloverStep::kClosingFileRemoved);
+}
+
+// Notes today as the day of the last maintenance, in one locked read and write.
+void NoteNewDay(vrl::Door& d, Tournament& t) {
+  const int16_t today = static_cast<int16_t>(t.TodayDay);
+  t.Champions =
+      WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kReadWrite,
+                     d.ExclusiveLock(), [&](RecordFile& file) {
+                       ChampionsRecord champions = DecodeChampions(file.Read(1));
+                       champions.LastUpdateDay = today;
+                       file.Write(1, Encode(champions));
+                       return champions;
+                     });
+}
+
+// Does what is still due, looking at the files again: another node may have done it, or
+// a node stopped half way may have left it.
+void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
+              const RolloverProbe& afterStep) {
+  const Pending p = Survey(d, t, today);
+  if (p.firstRun) {
+    FirstRun(d, t);
+    return;
+  }
+  if (p.newMonth) {
+    Rollover(d, t, today, afterStep);
+    return;
+  }
+  // The month was closed, only its leftover was not removed.
+  if (p.closingLeft) RemoveIfPresent(d, ClosingPlayerFile(d));
+  if (p.handsBad) RebuildHands(d);
+  if (p.newDay) NoteNewDay(d, t);
+}
+
+// The number of a day as two digits.
+std::string TwoDigits(int day) {
+  return (day < 10 ? "0" : "") + std::to_string(day);
+}
+
+}  // namespace
+
+bool IsNewMonth(const ChampionsRecord& champions, const std::string& today) {
+  const vrl::DateParts file = vrl::ParseDate(champions.LastMonthDate);
+  const vrl::DateParts now = vrl::ParseDate(today);
+  return file.month != now.month || file.year != now.year;
+}
+
+MonthClose CloseMonth(const ChampionsRecord& champions, const std::vector<PlayerRecord>& players,
+                      const std::string& today) {
+  MonthClose out;
+  std::vector<RankRow> rows;
+  rows.reserve(players.size());
+  for (size_t i = 0; i < players.size(); ++i) {
+    const PlayerRecord& p = players[i];
+    const int number = static_cast<int>(i + 1);
+    std::string days;
+    for (int day = 1; day < kDaySlots; ++day) {
+      if (champions.DayChampRecord[day] == number) days += TwoDigits(day);
+    }
+    const Currency bonus = ChampionBonus(champions, number);
+    if (p.MonthScore > Currency()) {
+      ResultRecord r;
+      r.Name = p.Name;
+      r.MonthTotal = p.MonthScore;
+      r.MonthBonus = bonus;
+      r.ChampDays = FixedText(days, ResultRecord::kChampDaysWidth);
+      r.DaysPlayed = p.DaysPlayed;
+      r.HandsWon = p.HandsWon;
+      out.results.push_back(std::move(r));
+    }
+    rows.push_back(RankRow{number, p.MonthScore + bonus});
+  }
+  RankHighestFirst(rows);
+
+  const std::string date = FixedText(today, ChampionsRecord::kDateWidth);
+  ChampionsRecord& c = out.champions;
+  c = champions;
+  if (rows.empty()) {
+    c.LastMonthName = FixedText("No Champ", ChampionsRecord::kNameWidth);
+    c.LastMonthScore = Currency();
+  } else {
+    const PlayerRecord& winner = players[static_cast<size_t>(rows.front().recordNumber - 1)];
+    const Currency total = rows.front().value;
+    c.LastMonthName = FixedText(winner.Name, ChampionsRecord::kNameWidth);
+    c.LastMonthScore = total;
+    if (total > c.AllTimeScore) {
+      c.AllTimeName = FixedText(winner.Name, ChampionsRecord::kNameWidth);
+      c.AllTimeScore = total;
+      c.AllTimeDate = date;
+    }
+  }
+  c.LastMonthDate = date;
+  for (int day = 1; day < kDaySlots; ++day) {
+    c.DayChampRecord[day] = 0;
+    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
+    c.DayChampScore[day] = Currency();
+  }
+  c.LastUpdateDay = static_cast<int16_t>(vrl::ParseDate(today).day);
+  return out;
+}
+
+bool HandsFileSound(vrl::Door& d) {
+  const int days = vrl::DaysInMonth(d);
+  const std::optional<uint64_t> size = vrl::FileOp(d, [&] { return d.files.Size(HandsFile(d)); });
+  if (!size || *size != static_cast<uint64_t>(days) * HandsRecord::kSize) return false;
+  return WithRecordFile(d, HandsFile(d), HandsRecord::kSize, RecordFile::Mode::kRead,
+                        d.SharedLock(), [&](RecordFile& file) {
+                          if (file.Count() != days) return false;
+                          for (int day = 1; day <= days; ++day) {
+                            if (!IsSoundDay(DecodeHands(file.Read(day)))) return false;
+                          }
+                          return true;
+                        });
+}
+
+void DayMaintenance(vrl::Door& d, Tournament& t, const RolloverProbe& afterStep) {
+  const std::string today = d.clock.Date();
+  t.TodayDay = vrl::ParseDate(today).day;
+  t.PlayDay = t.TodayDay;
+
+  DeferredEnd deferred(d);
+  if (Survey(d, t, today).Any()) {
+    // One node at a time; the kernel lets go of a node that dies meanwhile.
+    std::unique_ptr<RecordFile> lock;
+    if (d.MultiNode) lock = TakeMaintenanceLock(d);
+    Maintain(d, t, today, afterStep);
+  }
+  deferred.Finish();
+}
+
+}  // namespace game
