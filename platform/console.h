@@ -30,6 +30,12 @@ class Console {
     ++screen_.version;
   }
   bool cursorVisible() const { return cursorVisible_; }
+  // Chooses the cursor's shape: an underline, or a larger block (an editor's insert mode).
+  void CursorBlock(bool block) {
+    cursorBlock_ = block;
+    ++screen_.version;
+  }
+  bool cursorBlock() const { return cursorBlock_; }
   int row() const { return screen_.row; }
   int col() const { return screen_.col; }
   // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph except 7 (nothing),
@@ -58,6 +64,7 @@ class Console {
   int fg_ = 7, bg_ = 0;
   int top_ = 1, bottom_ = kRows;
   bool cursorVisible_ = true;
+  bool cursorBlock_ = false;
   bool pendingWrap_ = false;  // a glyph went into column 80; the wrap waits for the next one
 };
 

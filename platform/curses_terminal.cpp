@@ -88,6 +88,7 @@ class CursesTerminal final : public LocalTerminal {
   uint64_t drawnVersion_ = 0;
   int cursorRow_ = 1, cursorCol_ = 1;
   bool cursorVisible_ = true;
+  bool cursorBlock_ = false;
   int cursorState_ = -1;  // last value given to curs_set
   bool suspended_ = false;
   KeyDecoderState keyState_;
@@ -163,9 +164,9 @@ void CursesTerminal::DrawCell(int row, int col, Cell cell) {
   mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
-// Shows or hides the terminal's cursor and puts it where the console's cursor is.
+// Shows or hides the terminal's cursor in its shape and puts it where the console's cursor is.
 void CursesTerminal::PlaceCursor() {
-  const int want = cursorVisible_ ? 1 : 0;
+  const int want = cursorVisible_ ? (cursorBlock_ ? 2 : 1) : 0;
   if (want != cursorState_) {
     curs_set(want);
     cursorState_ = want;
@@ -180,7 +181,8 @@ void CursesTerminal::PlaceCursor() {
 void CursesTerminal::Present(const Console& console) {
   if (suspended_) return;
   const ScreenBuffer& screen = console.screen();
-  if (drawnOnce_ && screen.version == drawnVersion_ && console.cursorVisible() == cursorVisible_)
+  if (drawnOnce_ && screen.version == drawnVersion_ && console.cursorVisible() == cursorVisible_ &&
+      console.cursorBlock() == cursorBlock_)
     return;
   set_term(screen_);
   for (int r = 1; r <= kRows; ++r) {
@@ -195,6 +197,7 @@ void CursesTerminal::Present(const Console& console) {
   cursorRow_ = screen.row;
   cursorCol_ = screen.col;
   cursorVisible_ = console.cursorVisible();
+  cursorBlock_ = console.cursorBlock();
   PlaceCursor();
   wrefresh(stdscr);
   drawnOnce_ = true;
