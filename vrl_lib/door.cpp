@@ -1,6 +1,7 @@
 #include "vrl_lib/door.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vrl {
@@ -10,6 +11,12 @@ void WaitForInput(Door& d, double seconds) {
   double now = d.clock.Now();
   double toNextSecond = std::floor(now) + 1.0 - now;
   if (seconds > toNextSecond) seconds = toNextSecond;
+  // A caller's ESC held for the rest of its sequence is given out when its grace ends.
+  if (!d.LocalMode) {
+    if (const std::optional<double> ready = d.CallerKeys.ReadyIn(now); ready && *ready < seconds) {
+      seconds = *ready;
+    }
+  }
   if (seconds < 0) seconds = 0;
   std::vector<int> fds;
   if (int fd = d.local.PollFd(); fd >= 0) fds.push_back(fd);

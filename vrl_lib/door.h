@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "platform/signals.h"
+#include "serial/caller_keys.h"
 #include "serial/connection.h"
 #include "vrl_lib/end_of_run.h"
 
@@ -72,6 +73,7 @@ class Door {
   platform::Files& files;
   serial::Connection* comm = nullptr;        // the caller's line once opened (owned elsewhere)
   platform::SignalWatch* signals = nullptr;  // hang-up and termination requests (owned elsewhere)
+  serial::CallerKeyDecoder CallerKeys;       // caller bytes read from `comm`, not yet keys
   DoorHooks hooks;
 
   // Door globals.
@@ -141,8 +143,8 @@ class Door {
 };
 
 // Blocks until a local key or a caller byte may be waiting, or `seconds` (at most to the
-// next whole second) have passed. The console is brought up to date on the terminal first.
-// This is the only place the door waits.
+// next whole second, and in a remote run until a held ESC counts alone) have passed. The
+// console is brought up to date on the terminal first. This is the only place the door waits.
 void WaitForInput(Door& d, double seconds);
 
 // Ends the run through the closing sequence (the closeDoor hook), or throws EndOfRun.

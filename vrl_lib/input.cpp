@@ -221,6 +221,7 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
     }
 
     d.LastKeyTime = NowSecond(d);
+    if (d.KeyIn.size() > 1) return;  // a caller's cursor key: its token, as a local one gives
     const char k = d.KeyIn[0];
     if (maxLen > 1 && (k == '\b' || k == '\x07')) {
       isDefault = false;

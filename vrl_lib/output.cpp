@@ -159,10 +159,16 @@ void Attribute(Door& d, int row, int col, int& fg, int& bg, int& attr, int& ch) 
 
 std::string SerialPort(Door& d) {
   d.LastProcedure = "SerialPort$";
-  if (d.comm == nullptr || !d.comm->CharsWaiting()) return "";
-  int byte = d.comm->ReadByte();
-  if (byte < 0) return "";
-  return std::string(1, static_cast<char>(byte));
+  // Bytes are taken from the line only until one key is whole, so type-ahead stays there.
+  const double now = d.clock.Now();
+  std::string key = d.CallerKeys.Take(now);
+  while (key.empty() && d.comm != nullptr && d.comm->CharsWaiting()) {
+    const int byte = d.comm->ReadByte();
+    if (byte < 0) break;
+    d.CallerKeys.Push(static_cast<uint8_t>(byte), now);
+    key = d.CallerKeys.Take(now);
+  }
+  return key;
 }
 
 void SendRemote(Door& d, const std::string& bytes) {

@@ -26,7 +26,9 @@ void ClearLine(Door& d, int firstRow, int col, int lastRow);
 void CheckCarrier(Door& d);
 // Reads one local cell: character, attribute and its colours.
 void Attribute(Door& d, int row, int col, int& fg, int& bg, int& attr, int& ch);
-// The one byte waiting from the caller as a one-character string, or "".
+// The next key waiting from the caller: one character, or the token of a cursor key
+// ("ARROW_UP", ...) sent as an escape sequence; "" when none is whole yet. Never waits: the
+// start of a sequence stays held until its rest arrives or its grace is over.
 std::string SerialPort(Door& d);
 // Sends bytes to the caller (nothing in local mode or when no line is open).
 void SendRemote(Door& d, const std::string& bytes);
