@@ -1,0 +1,326 @@
+// The start of a caller's run: the node number and record, the drop file read into the door,
+// the caller's line opened, and the notices that stop a start that cannot go on.
+#include "vrl_lib/caller_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/node_table.h"
+#include "tests/support/test_door.h"
+#include "vrl_lib/closing.h"
+
+namespace {
+
+using config::NodeRecord;
+using cwtest::ConsoleRow;
+using cwtest::TestDoor;
+
+// A node record with a port and a drop-file directory.
+NodeRecord Node(const std::string& port, const std::string& dropDir) {
+  NodeRecord r;
+  r.Port = port;
+  r.DropDir = dropDir;
+  return r;
+}
+
+// The text of a drop file: `count` lines, empty except those given, each ended by `end`.
+std::string DropText(const std::map<int, std::string>& given, int count = 36,
+                     const std::string& end = "\r\n") {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    const auto it = given.find(n);
+    text += (it == given.end() ? "" : it->second) + end;
+  }
+  return text;
+}
+
+// A DOOR.SYS of a caller on COM1 at 38400 with 30 minutes and ANSI.
+std::string DoorSys(const std::string& name, const std::string& alias = "") {
+  return DropText({{1, "COM1:"}, {2, "38400"}, {10, name}, {19, "30"}, {20, "GR"}, {36, alias}});
+}
+
+// A remote run about to read its node table and drop file, over a stand-in for the line:
+// the test sees which ports were opened and chooses the FOSSIL driver's answer.
+class CallerRun : public ::testing::Test {
+ protected:
+  CallerRun() {
+    vrl::InstallErrorTrap(d);
+    d.hooks.showScreen = [this](int entry, bool) { shown.push_back(entry); };
+    d.comm = nullptr;
+    d.CommOpen = false;
+    d.LocalMode = false;
+    d.ErrorStage = 2;
+    d.DropFileName = "DOOR.SYS";
+    line.environment = [this](const std::string& name) -> std::optional<std::string> {
+      const auto it = env.find(name);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    line.open = [this](int port, bool fossil, int& status) {
+      opened.push_back({port, fossil});
+      std::unique_ptr<serial::Connection> c;
+      if (fossil) {
+        status = fossilAnswer;
+        if (fossilAnswer == serial::kFossilReady)
+          c = std::make_unique<serial::LoopbackConnection>();
+      } else {
+        c = std::make_unique<serial::LoopbackConnection>();
+      }
+      return c;
+    };
+  }
+
+  // Writes DOORINFO.DAT into `dir` (relative to the door's directory) with these records.
+  void WriteTable(const std::vector<NodeRecord>& records, const std::string& dir = "") {
+    std::string bytes;
+    for (const NodeRecord& r : records) {
+      const platform::Bytes b = r.Encode();
+      bytes.append(b.begin(), b.end());
+    }
+    if (!dir.empty()) std::filesystem::create_directories(t.dir.path() / dir);
+    t.dir.Write((dir.empty() ? "" : dir + "/") + "DOORINFO.DAT", bytes);
+  }
+  // Runs a step; true when it ended the run.
+  bool Ends(void (*step)(vrl::Door&, vrl::CallerLine&)) {
+    try {
+      step(d, line);
+    } catch (const vrl::EndOfRun&) {
+      return true;
+    }
+    return false;
+  }
+  // Runs the node step and then the drop-file step; true when the run ended.
+  bool Start() { return Ends(vrl::NodeStep) || Ends(vrl::DropFileStep); }
+
+  TestDoor t;
+  vrl::Door& d = t.door;
+  vrl::CallerLine line;
+  std::map<std::string, std::string> env;
+  std::vector<std::pair<int, bool>> opened;
+  int fossilAnswer = serial::kFossilReady;
+  std::vector<int> shown;
+};
+
+// ---- The node step ------------------------------------------------------------------
+
+struct NodeCase {
+  const char* name;
+  std::string variable;              // NodeVariable
+  std::optional<std::string> value;  // the environment's PCBNODE
+  std::string nodeNumber;            // expected
+  std::string dropFilePath;          // expected
+};
+
+TEST_F(CallerRun, NodeNumberFromTheEnvironmentChoosesTheRecord) {
+  WriteTable({Node("03F8", "N1\\"), Node("02F8", "N2\\"), Node("0000", "N3\\")});
+  const std::vector<NodeCase> cases = {
+      {"PCBNODE 3", "PCBNODE", "3", "3", "N3\\DOOR.SYS"},
+      {"PCBNODE unset", "PCBNODE", std::nullopt, "1", "N1\\DOOR.SYS"},
+      {"PCBNODE blanks", "PCBNODE", "   ", "1", "N1\\DOOR.SYS"},
+      {"PCBNODE padded", "PCBNODE", " 2 ", "2", "N2\\DOOR.SYS"},
+      {"a half rounds to even", "PCBNODE", "2.5", "2.5", "N2\\DOOR.SYS"},
+      {"no variable configured", "", "3", "1", "N1\\DOOR.SYS"},
+  };
+  for (const NodeCase& c : cases) {
+    d.NodeNumber = "1";
+    d.NodeVariable = c.variable;
+    env.clear();
+    if (c.value) env["PCBNODE"] = *c.value;
+    EXPECT_FALSE(Ends(vrl::NodeStep)) << c.name;
+    EXPECT_EQ(d.NodeNumber, c.nodeNumber) << c.name;
+    EXPECT_EQ(line.DropFilePath, c.dropFilePath) << c.name;
+  }
+}
+
+TEST_F(CallerRun, MissingTableReadsAsBlankFieldsAndIsNotCreated) {
+  d.NodeNumber = "2";
+  EXPECT_FALSE(Ends(vrl::NodeStep));
+  EXPECT_EQ(line.node.Port, "    ");
+  EXPECT_EQ(line.node.DropDir, std::string(40, ' '));
+  EXPECT_EQ(line.DropFilePath, "DOOR.SYS");
+  EXPECT_TRUE(line.OnStandardIo(d)) << "a blank port is the door's standard input/output";
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "DOORINFO.DAT"));
+}
+
+TEST_F(CallerRun, RecordBeyondTheTableReadsAsBlankFields) {
+  WriteTable({Node("03F8", "N1\\")});
+  d.NodeNumber = "9";
+  EXPECT_FALSE(Ends(vrl::NodeStep));
+  EXPECT_EQ(line.node.Port, "    ");
+  EXPECT_EQ(line.DropFilePath, "DOOR.SYS");
+  EXPECT_EQ(std::filesystem::file_size(t.dir.path() / "DOORINFO.DAT"), 46u);
+}
+
+TEST_F(CallerRun, NodeNumberOutsideTheTableStopsWithTheConfigurationNotice) {
+  WriteTable({Node("03F8", "N1\\")});
+  d.NodeVariable = "PCBNODE";
+  for (const char* value : {"0", "node", "-3", "40000"}) {
+    env["PCBNODE"] = value;
+    shown.clear();
+    d.ReportWritten = false;
+    EXPECT_TRUE(Ends(vrl::NodeStep)) << value;
+    EXPECT_EQ(shown, std::vector<int>{13}) << value;
+  }
+  EXPECT_NE(t.dir.Read("CRTWALLS.ERR"), "");
+}
+
+TEST_F(CallerRun, TableDirectoryIsClosedAndFoundInAnyCase) {
+  WriteTable({Node("0002", "")}, "tables");
+  d.NodeTableDir = "TABLES";
+  EXPECT_FALSE(Ends(vrl::NodeStep));
+  EXPECT_EQ(line.node.Port, "0002");
+}
+
+// ---- The drop-file step -------------------------------------------------------------
+
+TEST_F(CallerRun, DoorSysSetsTheCallerAndOpensTheNodesPort) {
+  WriteTable({Node("03F8", "NODE1\\")});
+  std::filesystem::create_directories(t.dir.path() / "node1");
+  t.dir.Write("node1/door.sys", DoorSys("  ann\x1b[5m lee  "));
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d.UserName, "ANN[5M LEE");
+  EXPECT_EQ(d.TimeEnd - d.TimeStart, 30 * 60 - 5);
+  EXPECT_EQ(d.GraphicsMode, 1);
+  EXPECT_EQ(d.BaudText, "38400");
+  EXPECT_FALSE(d.LocalMode);
+  EXPECT_EQ(opened, (std::vector<std::pair<int, bool>>{{0x3F8, false}}));
+  ASSERT_NE(line.connection, nullptr);
+  EXPECT_EQ(d.comm, line.connection.get());
+  EXPECT_TRUE(d.CommOpen);
+  EXPECT_EQ(d.ErrorStage, 8) << "the stage the time window left";
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(CallerRun, AliasIsPlayedInCapitalsWhenAskedFor) {
+  t.dir.Write("DOOR.SYS", DoorSys("Ann Lee", " Red Fox "));
+  d.UseAlias = true;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d.UserName, "RED FOX");
+}
+
+TEST_F(CallerRun, LongChainTxtWindowIsCutToNinetyNineMinutes) {
+  d.DropFileName = "CHAIN.TXT";
+  t.dir.Write("CHAIN.TXT",
+              DropText({{3, "Ann Lee"}, {14, "1"}, {16, "6000"}, {20, "2400"}}, 20, "\n"));
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d.TimeEnd - d.TimeStart, 99 * 60 - 5);
+  EXPECT_EQ(d.BaudText, "2400");
+}
+
+TEST_F(CallerRun, DropFileSayingLocalOpensNoLine) {
+  t.dir.Write("DOOR.SYS", DropText({{1, "COM0:"}, {10, "Ann Lee"}, {19, "30"}}));
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(d.LocalMode);
+  EXPECT_EQ(d.BaudText, "Local");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(d.CommOpen);
+  EXPECT_EQ(d.comm, nullptr);
+}
+
+TEST_F(CallerRun, StartThatCannotGoOnShowsTheNoticeOfItsStage) {
+  struct StopCase {
+    const char* name;
+    std::string dropFileName;
+    std::string fileName;  // "" writes no drop file
+    std::string text;
+    int stage, entry;
+  };
+  const std::vector<StopCase> cases = {
+      {"no drop file", "DOOR.SYS", "", "", 3, 15},
+      {"a kind by a name in small letters", "dorinfo2.def", "dorinfo2.def",
+       DropText({{7, "Ann"}, {8, "Lee"}}), 10, 11},
+      {"a name of control characters only", "DOOR.SYS", "DOOR.SYS", DoorSys(" \x1b\x07\x7f "), 4,
+       16},
+      {"no name at all", "DORINFO1.DEF", "DORINFO1.DEF", DropText({{4, "COM1"}, {5, "2400"}}), 4,
+       16},
+  };
+  for (const StopCase& c : cases) {
+    std::filesystem::remove(t.dir.path() / "DOOR.SYS");
+    if (!c.fileName.empty()) t.dir.Write(c.fileName, c.text);
+    d.DropFileName = c.dropFileName;
+    d.ReportWritten = false;
+    shown.clear();
+    opened.clear();
+    EXPECT_TRUE(Start()) << c.name;
+    EXPECT_EQ(d.ErrorStage, c.stage) << c.name;
+    EXPECT_EQ(shown, std::vector<int>{c.entry}) << c.name;
+    EXPECT_TRUE(opened.empty()) << c.name;
+  }
+}
+
+TEST_F(CallerRun, FossilDriverThatAnswersIsAnnouncedOnTheLocalScreen) {
+  t.dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  WriteTable({Node("0001", "")});
+  d.UseFossil = true;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(opened, (std::vector<std::pair<int, bool>>{{1, true}}));
+  EXPECT_EQ(ConsoleRow(t.console, 1), "Using Dectected Fossil...");
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 1.0);
+  EXPECT_TRUE(d.CommOpen);
+  EXPECT_EQ(d.comm, line.connection.get());
+}
+
+TEST_F(CallerRun, FossilAtTheDefaultAddressFailsWithTheFossilMessagesAndTheReport) {
+  t.dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  WriteTable({config::DefaultNodeRecord(1)});
+  d.UseFossil = true;
+  line.open = nullptr;  // the real line: driver port 3F7 has no device
+  std::vector<std::string> before;
+  t.clock.After(4.5, [&] {
+    for (int row = 1; row <= 2; ++row) before.push_back(ConsoleRow(t.console, row));
+  });
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(before, (std::vector<std::string>{
+                        "Fossil Error #" + std::to_string(ENODEV) + " / Shutting Down Door...",
+                        "Try Door Using Standard COM Port Addressing..."}));
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 5.0);
+  EXPECT_TRUE(shown.empty()) << "stage 0: the error report, no notice";
+  EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("ERROR 57 "), std::string::npos);
+  EXPECT_FALSE(d.CommOpen);
+}
+
+TEST_F(CallerRun, PortWithoutADeviceEndsInTheReportNotTheTimeNotice) {
+  t.dir.Write("DOOR.SYS", DoorSys("Ann Lee"));
+  WriteTable({Node("0005", "")});
+  line.open = nullptr;
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(shown.empty());
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += ConsoleRow(t.console, row) + "\n";
+  EXPECT_NE(screen.find("Comm Port I/O Error\nPlease notify SYSOP"), std::string::npos) << screen;
+  EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("ERROR 57 "), std::string::npos);
+}
+
+// ---- Through ParaInitialize ---------------------------------------------------------
+
+TEST_F(CallerRun, ParaInitializeRunsBothStepsForACaller) {
+  // The table's directory as an absolute path in capitals: the door finds it all the same.
+  WriteTable({Node("03F8", ""), Node("02F8", "")}, "nodes");
+  std::string tableDir = (t.dir.path() / "nodes").string() + "/";
+  for (char& c : tableDir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string config;
+  const std::vector<std::string> entries = {"The Court BBS", "Ann Lee", "N", "LOG", "Wildcat",
+                                            "door.sys",      "",        "",  "",    "pcbnode",
+                                            tableDir,        "3",       "2", "15"};
+  for (const std::string& entry : entries) config += entry + "\r\n";
+  t.dir.Write("CRTWALLS.CFG", config);
+  t.dir.Write("DOOR.SYS", DoorSys("Ann Lee", "Red Fox"));
+  env["PCBNODE"] = "2";
+  vrl::StartSteps steps = vrl::CallerRunSteps(line);
+  vrl::ParaInitialize(d, "alias", steps);
+  EXPECT_EQ(d.NodeNumber, "2");
+  EXPECT_EQ(d.UserName, "RED FOX");
+  EXPECT_EQ(opened, (std::vector<std::pair<int, bool>>{{0x2F8, false}}));
+  EXPECT_FALSE(line.OnStandardIo(d));
+}
+
+}  // namespace
