@@ -36,10 +36,15 @@ void Say(Door& d, int fg, const std::string& text) {
   PrintColor(d, fg, -1);
 }
 
-// Reads every byte the caller's line holds right now.
+// Reads every byte the caller's line holds right now, as it came: a reply, not keys.
 std::string ReadWaiting(Door& d) {
   std::string reply;
-  for (std::string byte = SerialPort(d); !byte.empty(); byte = SerialPort(d)) reply += byte;
+  if (d.comm == nullptr) return reply;
+  while (d.comm->CharsWaiting()) {
+    const int byte = d.comm->ReadByte();
+    if (byte < 0) break;
+    reply += static_cast<char>(byte);
+  }
   return reply;
 }
 
@@ -59,6 +64,7 @@ void QueryRip(Door& d, TerminalState& terminal) {
     terminal.RipDetected = false;
   }
   if (d.comm != nullptr) d.comm->Purge();
+  d.CallerKeys.Clear();
 }
 
 // Waits until the upper-cased key from character set 2 is one of `letters`; returns it.
