@@ -34,13 +34,12 @@ class DeferredEnd {
   DeferredEnd& operator=(const DeferredEnd&) = delete;
 
   // Stops deferring and ends the run when a loss was noted meanwhile: the line is given
-  // back to the remote side, so the carrier check finds the loss again and acts on it.
+  // back to the remote side (noting a loss made the run local), so the carrier check finds
+  // the loss, or the hang-up request, again and acts on it.
   void Finish() {
     d_.Closing = closing_;
-    if (d_.LocalMode != local_) {
-      d_.LocalMode = local_;
-      vrl::CheckCarrier(d_);
-    }
+    d_.LocalMode = local_;
+    vrl::CheckCarrier(d_);
   }
 
  private:
@@ -97,19 +96,21 @@ void ReplaceFile(vrl::Door& d, const std::string& name, const platform::Bytes& b
   d.RetryCount = 0;
 }
 
-// Every whole record of a record file, as stored, one after another.
+// Every whole record of a record file, as stored, one after another, read in one pass (a
+// missing file has none; a last record cut short is left out).
 platform::Bytes ReadWholeRecords(vrl::Door& d, const std::string& name, size_t size,
                                  platform::Lock lock) {
-  return WithRecordFile(d, name, size, RecordFile::Mode::kRead, lock, [&](RecordFile& file) {
-    platform::Bytes bytes;
-    const int64_t count = file.Count();
-    bytes.reserve(static_cast<size_t>(count) * size);
-    for (int64_t n = 1; n <= count; ++n) {
-      const platform::Bytes record = file.Read(n);
-      bytes.insert(bytes.end(), record.begin(), record.end());
+  platform::Bytes bytes = vrl::FileOp(d, [&] {
+    try {
+      return d.files.ReadAll(name, lock);
+    } catch (const platform::RunError& e) {
+      if (e.number() != platform::kFileNotFound) throw;
+      return platform::Bytes();
     }
-    return bytes;
   });
+  d.RetryCount = 0;
+  bytes.resize(bytes.size() / size * size);
+  return bytes;
 }
 
 // Looks at the files: what this start has to do. Leaves the champions record read in
@@ -189,16 +190,17 @@ void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
   vrl::ShowScreen(d, slb::kPleaseWait, true);
 
   // The player file is moved aside once; a later start finds the month there.
-  if (!Present(d, ClosingPlayerFile(d))) {
-    ReplaceFile(d, ClosingPlayerFile(d),
-                ReadWholeRecords(d, PlayerFile(d), PlayerRecord::kSize, d.ExclusiveLock()));
+  platform::Bytes stored;
+  if (Present(d, ClosingPlayerFile(d))) {
+    stored = ReadWholeRecords(d, ClosingPlayerFile(d), PlayerRecord::kSize, d.SharedLock());
+  } else {
+    stored = ReadWholeRecords(d, PlayerFile(d), PlayerRecord::kSize, d.ExclusiveLock());
+    ReplaceFile(d, ClosingPlayerFile(d), stored);
     Reached(afterStep, RolloverStep::kPlayersCopied);
     RemoveIfPresent(d, PlayerFile(d));
   }
   Reached(afterStep, RolloverStep::kPlayersMovedAside);
 
-  const platform::Bytes stored =
-      ReadWholeRecords(d, ClosingPlayerFile(d), PlayerRecord::kSize, d.SharedLock());
   std::vector<PlayerRecord> players;
   players.reserve(stored.size() / PlayerRecord::kSize);
   for (size_t at = 0; at + PlayerRecord::kSize <= stored.size(); at += PlayerRecord::kSize) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "game/tournament.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "tests/game/tournament_files.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
@@ -580,10 +582,22 @@ TEST(TwoNodes, TheSecondNodeWaitsForTheFirstNodesClosingAndDoesNotRepeatIt) {
 
 // ---- A caller lost during the maintenance ---------------------------------------------
 
-TEST_F(Maintenance, ALostCallerEndsTheRunOnlyAfterTheMaintenance) {
+// How the caller goes: the line drops in a remote run, or a hang-up arrives in a local one.
+enum class Loss { kCarrier, kHangUpSignal };
+
+class LostDuringMaintenance : public Maintenance, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(LostDuringMaintenance, EndsTheRunOnlyAfterTheMaintenance) {
   const MayTournament may;
   may.Write(t.dir.path());
-  t.line.DropCarrier();
+  platform::SignalWatch watch;
+  if (GetParam() == Loss::kCarrier) {
+    t.line.DropCarrier();
+  } else {
+    t.MakeLocal();
+    t.door.signals = &watch;
+    raise(SIGHUP);  // blocked: it waits in the watch
+  }
   bool closedWhenDone = false;
   int closings = 0;
   t.door.hooks.closeDoor = [&] {
@@ -601,6 +615,12 @@ TEST_F(Maintenance, ALostCallerEndsTheRunOnlyAfterTheMaintenance) {
   EXPECT_TRUE(closedWhenDone);
   ExpectMayClosed(may);
 }
+
+INSTANTIATE_TEST_SUITE_P(Maintenance, LostDuringMaintenance,
+                         ::testing::Values(Loss::kCarrier, Loss::kHangUpSignal),
+                         [](const auto& info) {
+                           return std::string(info.param == Loss::kCarrier ? "Carrier" : "HangUp");
+                         });
 
 TEST_F(Maintenance, AMaintenanceWithoutLossLeavesTheDoorAsItWas) {
   tourtest::WriteChampions(t.dir.path(), MonthRecord("06-01-2026", 14));
