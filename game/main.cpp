@@ -1,12 +1,85 @@
 // crtwalls: the Court Walls door game.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "game/calendar.h"
+#include "game/closing.h"
+#include "game/main_flow.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+#include "vrl_lib/caller_run.h"
+#include "vrl_lib/closing.h"
 #include "vrl_lib/end_of_run.h"
+#include "vrl_lib/para_initialize.h"
+#include "vrl_lib/screens.h"
+#include "vrl_lib/startup.h"
+#include "vrl_lib/sysop.h"
 
-int main() {
+namespace {
+
+// Puts the console on the terminal of standard input/output where the run's kind asks for
+// it. A local run without a terminal cannot be played: it ends at once.
+void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnStandardIo) {
+  const bool drawn = vrl::DrawsOnTerminal(localRun, callerOnStandardIo, isatty(STDIN_FILENO) != 0);
+  if (!drawn || local.attached()) return;
+  local.Attach(platform::OpenCursesTerminal());
+  if (localRun && !local.attached()) {
+    std::fputs("crtwalls: a local game needs a terminal on standard input\n", stderr);
+    throw vrl::EndOfRun(0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SignalWatch signals;
+  platform::SystemClock clock;
+  platform::Console console;
+  vrl::AttachableTerminal local;
+  platform::Files files(std::filesystem::current_path());
+  vrl::Door d(vrl::DoorSeams{clock, console, local, files});
+  d.signals = &signals;
+
+  game::MainFlow flow;
+  flow.services = game::TournamentServices();
+  vrl::TerminalState terminal;
+  vrl::InstallErrorTrap(d);
+  vrl::UseScreenLibrary(d);
+  game::InstallClosing(d, flow.play.tournament);
+  vrl::UseKeyboardToggle(d, terminal);
+  vrl::InstallSysopControls(d);
+  game::InstallTimeWarning(d);
+
+  vrl::CallerLine line;
+  vrl::StartUpPlan plan;
+  plan.commandTail = vrl::CommandTail(argc, argv);
+  plan.steps = vrl::CallerRunSteps(line);
+  plan.attachConsole = [&local, &line](vrl::Door& door, bool localRun) {
+    AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
+  };
+
   try {
-    std::puts("Court Walls: the game is not assembled yet.");
+    try {
+      game::RunGame(d, flow, terminal, plan);
+    } catch (const platform::RunError& e) {
+      vrl::ErrorStop(d, e.number());
+    }
   } catch (const vrl::EndOfRun&) {
+  } catch (const platform::RunError&) {
+    // An error while the first one was being reported: the run is over all the same.
+  }
+
+  // The last screen stays on the sysop's terminal, as it stayed on the PC's screen.
+  if (local.attached()) {
+    local.Present(console);
+    local.Detach();
+    std::fputs(vrl::ConsoleText(console).c_str(), stdout);
   }
   return 0;
 }

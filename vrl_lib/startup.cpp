@@ -152,10 +152,6 @@ bool DrawsOnTerminal(bool localRun, bool callerOnStandardInput, bool stdinIsTerm
   return !callerOnStandardInput && stdinIsTerminal;
 }
 
-bool LineOnStandardInput(const serial::Connection* line) {
-  return line != nullptr && line->PollFd() == 0;
-}
-
 std::string RipVersionOf(const std::string& reply) {
   if (reply.size() != 8 + 6) return "";
   const std::string digits = reply.substr(8);

@@ -44,9 +44,6 @@ class AttachableTerminal : public platform::LocalTerminal {
 // input is a terminal.
 bool DrawsOnTerminal(bool localRun, bool callerOnStandardInput, bool stdinIsTerminal);
 
-// True when the caller's line reads standard input (the BBS handed the caller over on it).
-bool LineOnStandardInput(const serial::Connection* line);
-
 // What the start-up learns about the caller's terminal, and the sysop's keyboard mark.
 struct TerminalState {
   bool RipDetected = false;        // the caller's terminal answered the RIPscrip query

@@ -1,0 +1,294 @@
+#include "game/main_flow.h"
+
+#include "game/board.h"
+#include "game/calendar.h"
+#include "game/maintenance.h"
+#include "game/score_screens.h"
+#include "game/tournament.h"
+#include "vrl_lib/helpers.h"
+#include "vrl_lib/input.h"
+#include "vrl_lib/output.h"
+#include "vrl_lib/para_initialize.h"
+#include "vrl_lib/screens.h"
+#include "vrl_lib/startup.h"
+
+namespace game {
+
+namespace {
+
+// The day after which the calendar offers no day ahead while days are missed.
+constexpr int kNoDaysAhead = 32;
+
+// Clears both screens.
+void ClearScreen(vrl::Door& d) {
+  d.OutLine.clear();
+  vrl::PrintAt(d, 1, 1, 16, 0, 0);
+}
+
+// Waits for a key of character set `charSet` until its upper-cased form is one of
+// `letters`; returns that letter.
+char AskLetter(vrl::Door& d, int charSet, const std::string& letters) {
+  for (;;) {
+    vrl::GetKey(d, charSet);
+    const std::string key = vrl::FoldUpper(d.KeyIn);
+    if (key.size() == 1 && letters.find(key[0]) != std::string::npos) return key[0];
+  }
+}
+
+// Draws a menu that a listed key stops, and gives the key typed while it was drawn ("" when
+// none).
+std::string DrawMenu(vrl::Door& d, int entry, const char* abortKeys) {
+  d.PollKeyAfterPrint = true;
+  d.AbortKeys = abortKeys;
+  d.KeyIn.clear();
+  vrl::ShowScreen(d, entry, true);
+  d.PollKeyAfterPrint = false;
+  return vrl::FoldUpper(d.KeyIn);
+}
+
+// What a menu does after a choice.
+enum class MenuNext { kRedraw, kNextKey };
+
+// The score screens both menus share: "2" to "5". Gives what follows the screen.
+MenuNext ScoreScreen(vrl::Door& d, MainFlow& f, char key, bool saveFirst) {
+  Tournament& t = f.play.tournament;
+  const FlowServices& s = f.services;
+  switch (key) {
+    case '2':
+      if (s.standings) s.standings(d, t, saveFirst);
+      return MenuNext::kRedraw;
+    case '3':
+      if (!s.dayScoreCard) return MenuNext::kRedraw;
+      return s.dayScoreCard(d, t) ? MenuNext::kRedraw : MenuNext::kNextKey;
+    case '4':
+      if (s.monthChampions) s.monthChampions(d, t);
+      return MenuNext::kRedraw;
+    case '5':
+      if (s.monthlySummary) s.monthlySummary(d, t);
+      return MenuNext::kRedraw;
+    default:
+      return MenuNext::kNextKey;
+  }
+}
+
+// Ends the run for `reason` through the closing sequence.
+[[noreturn]] void EndWith(vrl::Door& d, int reason) {
+  d.ExitReason = reason;
+  vrl::EndRun(d);
+}
+
+}  // namespace
+
+void SetIdentity(vrl::Door& d) {
+  d.GameTitle = "Court Walls";
+  d.FileBase = "CRTWALLS";
+  d.GameVersion = "1.4\xAB A";
+  d.CopyrightLine = "Copyright (c) The Court Walls Authors";
+  d.ProgramPrefix = "CW";
+  d.ElapsedRow = 18;
+  d.ElapsedCol = 16;
+  d.LeftRow = 18;
+  d.LeftCol = 30;
+  d.TimeFg = 0;
+  d.TimeBg = 5;
+}
+
+FlowServices TournamentServices() {
+  FlowServices s;
+  s.displayPicture = [](vrl::Door& d) { vrl::DisplayAnsAsc(d); };
+  s.dayMaintenance = [](vrl::Door& d, Tournament& t) { DayMaintenance(d, t); };
+  s.standings = [](vrl::Door& d, Tournament& t, bool saveFirst) {
+    StandingsScreen(d, t, saveFirst);
+  };
+  s.dayScoreCard = [](vrl::Door& d, Tournament&) { return DayScoreCard(d); };
+  s.monthChampions = [](vrl::Door& d, Tournament& t) { MonthChampions(d, t); };
+  s.monthlySummary = [](vrl::Door& d, Tournament&) { MonthlySummary(d); };
+  s.monthCalendar = [](vrl::Door& d, Tournament& t, bool aheadAllowed, int limitShown, int today) {
+    return MonthCalendar(d, t.Player, aheadAllowed, limitShown, today);
+  };
+  return s;
+}
+
+void ApplySettings(MainFlow& f, const config::GameSettings& settings) {
+  f.settings = settings;
+  f.play.tournament.HandsPerDay = settings.HandsPerDay;
+  f.AheadLimit = settings.AheadFromDay;
+}
+
+void MainMenu(vrl::Door& d, MainFlow& f) {
+  d.LastProcedure = "MainMenu";
+  for (;;) {
+    std::string key = DrawMenu(d, slb::kMainMenu, "1234567A");
+    bool redraw = false;
+    for (bool first = true; !redraw; first = false) {
+      if (!first) {
+        vrl::GetKey(d, 1);
+        key = vrl::FoldUpper(d.KeyIn);
+      }
+      if (key.size() != 1) continue;
+      switch (key[0]) {
+        case '1':
+          ClearScreen(d);
+          return;
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+          redraw = ScoreScreen(d, f, key[0], false) == MenuNext::kRedraw;
+          break;
+        case '6':
+          vrl::ViewHelp(d, slb::kHelpPageCount, slb::kHelpPages);
+          redraw = true;
+          break;
+        case '7':
+          QuitConfirm(d, f);
+          break;
+        case 'A':
+          d.GraphicsMode = d.GraphicsMode == 1 ? 2 : 1;
+          redraw = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+void QuitConfirm(vrl::Door& d, MainFlow&) {
+  d.LastProcedure = "QuitConfirm";
+  vrl::ShowScreen(d, slb::kQuitQuestion, false);
+  if (AskLetter(d, 2, "YN") == 'Y') {
+    ClearScreen(d);
+    EndWith(d, vrl::kQuitBeforePlaying);
+  }
+  vrl::ShowScreen(d, slb::kQuitDeclined, false);
+}
+
+void ReturnGate(vrl::Door& d, MainFlow& f) {
+  d.LastProcedure = "ReturnGate";
+  const Tournament& t = f.play.tournament;
+  int& offer = f.play.StartOffer;
+  if (t.MayPlay) {
+    offer = 0;
+    return;
+  }
+  if (t.Player.PastDaysToday < f.settings.OtherDaysPerDay) {
+    if (t.DaysMissed > 0) {
+      offer = 1;
+      return;
+    }
+    if (t.DaysAhead > 0 && t.TodayDay >= f.settings.AheadFromDay) {
+      offer = 2;
+      return;
+    }
+  }
+  vrl::ShowScreen(d, slb::kPlayedToday, true);
+  vrl::TimeDelay(d, 5, true);
+  EndWith(d, vrl::kAlreadyPlayed);
+}
+
+void AnotherDay(vrl::Door& d, MainFlow& f) {
+  d.LastProcedure = "AnotherDay";
+  Play& p = f.play;
+  Tournament& t = p.tournament;
+  if (t.DaysMissed > 0) {
+    f.AheadLimit = kNoDaysAhead;
+  } else if (t.TodayDay < f.AheadLimit) {
+    LeaveConfirm(d, f);
+  }
+  if (f.settings.OtherDaysPerDay <= f.OtherDaysThisCall) LeaveConfirm(d, f);
+  if (p.StartOffer == 0) {
+    ClearMessageArea(d);
+    vrl::ShowScreen(d, slb::kAnotherDayAsk, false);
+    if (AskLetter(d, 1, "YN") == 'N') LeaveConfirm(d, f);
+  }
+
+  const bool aheadAllowed = t.TodayDay >= f.AheadLimit;
+  const int chosen =
+      f.services.monthCalendar
+          ? f.services.monthCalendar(d, t, aheadAllowed, f.settings.OtherDaysPerDay, t.TodayDay)
+          : 0;
+  if (chosen <= 0) LeaveConfirm(d, f);
+
+  ++t.Player.PastDaysToday;
+  f.AheadLimit = f.settings.AheadFromDay;
+  --t.DaysMissed;  // also for a day ahead: the count only gates the offer of days ahead
+  t.PlayDay = chosen;
+  if (t.Player.HandsPlayed[t.PlayDay] == 0) ++t.Player.DaysPlayed;
+  ++f.OtherDaysThisCall;
+  SavePlayer(d, t);
+
+  p.RedrawOnly = false;
+  p.StartOffer = 0;
+  d.OutLine.clear();
+  vrl::PrintColor(d, -1, 0);
+  vrl::ClearLine(d, 4, 37, 23);
+  ClearMessageArea(d);
+  vrl::ShowScreen(d, slb::kDayLayer, false);
+}
+
+void LeaveConfirm(vrl::Door& d, MainFlow& f) {
+  d.LastProcedure = "LeaveConfirm";
+  d.ShowTimeOnRemote = false;
+  ClearMessageArea(d);
+  vrl::ShowScreen(d, slb::kLeaveQuestion, false);
+  if (AskLetter(d, 1, "YN") == 'Y') ScoreMenu(d, f);
+  ClearScreen(d);
+  EndWith(d, vrl::kNormalExit);
+}
+
+void ScoreMenu(vrl::Door& d, MainFlow& f) {
+  d.LastProcedure = "ScoreMenu";
+  for (;;) {
+    std::string key = DrawMenu(d, slb::kScoreMenu, "12345");
+    bool redraw = false;
+    for (bool first = true; !redraw; first = false) {
+      if (!first) {
+        vrl::GetKey(d, 1);
+        key = vrl::FoldUpper(d.KeyIn);
+      }
+      if (key.size() != 1) continue;
+      if (key[0] == '1') return;
+      // After play the caller's latest scores go into the file before the standings.
+      redraw = ScoreScreen(d, f, key[0], true) == MenuNext::kRedraw;
+    }
+  }
+}
+
+void PlayDays(vrl::Door& d, MainFlow& f) {
+  BoardEntry from = BoardEntry::kBoardScreen;
+  for (;;) {
+    if (PlayBoard(d, f.play, from) == HandOutcome::kLeave) LeaveConfirm(d, f);
+    AnotherDay(d, f);
+    from = BoardEntry::kBoardHeader;
+  }
+}
+
+void MenuAndPlay(vrl::Door& d, MainFlow& f) {
+  MainMenu(d, f);
+  OpenPlayDay(d, f.play.tournament);
+  ReturnGate(d, f);
+  PlayDays(d, f);
+}
+
+void RunGame(vrl::Door& d, MainFlow& f, vrl::TerminalState& terminal,
+             const vrl::StartUpPlan& plan) {
+  SetIdentity(d);
+  if (!f.play.viewHelp) {
+    f.play.viewHelp = [](vrl::Door& door) {
+      vrl::ViewHelp(door, slb::kHelpPageCount, slb::kHelpPages);
+    };
+  }
+  vrl::StartUp(d, terminal, plan);
+  d.RunStage = 2;
+  d.ShowTimeOnRemote = false;
+  ApplySettings(f, vrl::ReadGameSettings(d));
+  if (f.services.displayPicture) f.services.displayPicture(d);
+
+  Tournament& t = f.play.tournament;
+  if (f.services.dayMaintenance) f.services.dayMaintenance(d, t);
+  FindPlayer(d, t);
+  MenuAndPlay(d, f);
+}
+
+}  // namespace game
