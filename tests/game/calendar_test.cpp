@@ -15,6 +15,7 @@ namespace {
 // A caller on the 15th of June 2026 (a month of 30 days beginning on a Monday) with days 2
 // (used up) and 3 (hands left) opened.
 struct CalendarDoor : cwtest::TestDoor {
+  // The door, its library and the caller's record.
   CalendarDoor() {
     clock.Set("06-15-2026", 43200);
     tourtest::WriteTokenLibrary(dir);

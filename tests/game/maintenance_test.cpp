@@ -45,6 +45,7 @@ struct MayTournament {
   std::vector<game::PlayerRecord> players;
   game::ChampionsRecord champions;
 
+  // Builds May's records.
   MayTournament() {
     players = {tourtest::Player("ANN", 3000), tourtest::Player("BOB", 0),
                tourtest::Player("CY", 12000)};
@@ -78,6 +79,7 @@ platform::Bytes Bytes(const game::ChampionsRecord& c) {
 
 class Maintenance : public ::testing::Test {
  protected:
+  // A door with the test library and no tournament files yet.
   Maintenance() { tourtest::WriteTokenLibrary(t.dir); }
 
   // Starts a run on `date` (noon) and runs the maintenance.
@@ -94,6 +96,7 @@ class Maintenance : public ::testing::Test {
   }
   // True when the please-wait screen was shown.
   bool ShowedPleaseWait() const { return sent.find(tourtest::Token(34)) != std::string::npos; }
+  // True when the data directory holds the file.
   bool Exists(const std::string& name) const {
     return std::filesystem::exists(t.dir.path() / name);
   }
@@ -450,6 +453,7 @@ std::unique_ptr<platform::RecordFile> HoldLock(const platform::Files& files) {
 
 class Nodes : public Maintenance {
  protected:
+  // A multi-node door in June, last maintained on the 14th.
   Nodes() {
     t.door.MultiNode = true;
     tourtest::WriteChampions(t.dir.path(), MonthRecord("06-01-2026", 14));
@@ -516,6 +520,7 @@ void SendByte(int fd) {
 
 // A door of its own over a shared data directory, as another node is.
 struct Node {
+  // A multi-node door on the 1st of June over `dir`.
   explicit Node(const std::filesystem::path& dir)
       : clock("06-01-2026", 43200), files(dir), door(vrl::DoorSeams{clock, console, local, files}) {
     door.FileBase = "CRTWALLS";

@@ -20,6 +20,7 @@ using game::Currency;
 
 // A caller on the 15th of June 2026 in front of the score screens.
 struct ScreenDoor : cwtest::TestDoor {
+  // The door, its library and the initial champions record.
   ScreenDoor() {
     clock.Set("06-15-2026", 43200);
     tourtest::WriteTokenLibrary(dir);
