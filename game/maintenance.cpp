@@ -182,9 +182,10 @@ void FirstRun(vrl::Door& d, Tournament& t) {
   ReplaceFile(d, ChampionsFile(d), Encode(t.Champions));
 }
 
-// Closes the month the champions record belongs to. Nothing of the old month is changed
-// before the champions record names the new one, and every step can be done again, so a
-// run stopped anywhere is completed by the next start.
+// Closes the month the champions record belongs to. The old month's player records are
+// only moved aside, never changed, every step can be done again, and the champions record
+// naming the new month is written last, so a run stopped anywhere is completed by the next
+// start.
 void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
               const RolloverProbe& afterStep) {
   vrl::ShowScreen(d, slb::kPleaseWait, true);
