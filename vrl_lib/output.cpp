@@ -141,6 +141,9 @@ void CheckCarrier(Door& d) {
   if (!lineDown && !hungUp) return;
   d.LocalMode = true;  // nothing more is sent
   if (d.Closing) return;  // the closing sequence already runs: only note the loss
+  // From here the run is closing: the notice below prints, and every print checks the
+  // carrier again, which must then only note the loss (a hang-up request stays seen).
+  d.Closing = true;
   d.console.SetWindow(1, platform::kRows);
   d.console.ClearWindow();
   if (d.hooks.showScreen) d.hooks.showScreen(21, true);
