@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game/board.h"
+#include "game/main_flow.h"
 #include "tests/game/board_door.h"
+#include "tests/support/library_files.h"
+#include "tests/support/test_door.h"
 
 namespace {
 
@@ -44,6 +47,20 @@ TEST(CallerArrows, EscapeThenALetterTypedLaterIsTheLettersCommand) {
       {kEsc, [&] { EXPECT_EQ(t.door.GraphicsMode, 1); }},
       {"A", [&] { EXPECT_EQ(t.door.GraphicsMode, 2) << "a plain A toggles the colours"; }}};
   EXPECT_EQ(t.Run(steps), std::nullopt);
+}
+
+TEST(CallerArrows, DoNothingOnTheMainMenu) {
+  cwtest::TestDoor t;
+  cwtest::StartInput(t);
+  std::vector<std::string> entries(25, "");
+  entries[24] = "[main menu]";
+  cwtest::WriteLibrary(t.dir, entries);
+  game::MainFlow f;
+  t.clock.After(1, [&] { t.line.Type(kEsc + "[A" + kEsc + "OA" + kEsc + "[B" + "1"); });
+  game::MainMenu(t.door, f);
+  EXPECT_EQ(t.door.GraphicsMode, 1) << "the A of an Up arrow switched to monochrome";
+  const std::string sent = t.Sent();
+  EXPECT_EQ(sent.find("[main menu]"), sent.rfind("[main menu]")) << "the menu was drawn again";
 }
 
 }  // namespace
