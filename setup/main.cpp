@@ -1,7 +1,64 @@
-// cw_setup: the sysop's configuration program.
+// cw_setup: the sysop's configuration program. It runs on the sysop's own terminal only.
 #include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/local_terminal.h"
+#include "setup/config_form.h"
+#include "setup/setup_io.h"
+
+namespace {
+
+// Appends the UTF-8 form of `ch` to `out`.
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// Writes the screen's text to standard output once the terminal is given back, so that the
+// last words of the program (the closing screen, the missing-library message) stay in view.
+void PrintFinalScreen(const platform::Console& console) {
+  int last = platform::kRows;
+  while (last > 0 && console.screen().RowText(last).find_first_not_of(' ') == std::string::npos) {
+    --last;
+  }
+  std::string text;
+  for (int r = 1; r <= last; ++r) {
+    std::string row = console.screen().RowText(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    for (char b : row) AppendUtf8(text, platform::Cp437ToUnicode(static_cast<uint8_t>(b)));
+    text += '\n';
+  }
+  std::fputs(text.c_str(), stdout);
+}
+
+}  // namespace
 
 int main() {
-  std::puts("cw_setup: the configuration program is not assembled yet.");
+  std::unique_ptr<platform::LocalTerminal> terminal = platform::OpenCursesTerminal();
+  if (!terminal) {
+    std::puts("cw_setup: the configuration program runs only on the sysop's own terminal.");
+    return 0;
+  }
+  platform::Console console;
+  platform::SystemClock clock;
+  const platform::Files files;
+  setup::SetupIo io{console, *terminal, clock, files};
+  const setup::Ending ending = setup::RunSetup(io);
+  terminal.reset();  // the terminal goes back to the shell
+  if (ending == setup::Ending::kSaved || ending == setup::Ending::kNoLibrary) {
+    PrintFinalScreen(console);
+  }
   return 0;
 }
