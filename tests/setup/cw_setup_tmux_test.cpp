@@ -60,11 +60,12 @@ bool OnPath(const std::string& name) {
   return RunCommand({"sh", "-c", "command -v " + name}).status == 0;
 }
 
-// A tmux server of its own, with one 80 x 25 session running one program; killed at the end.
+// A tmux server of its own (its socket in a directory of its own), with one 80 x 25 session
+// running one program; killed at the end.
 class TmuxSession {
  public:
   TmuxSession(const std::filesystem::path& workDir, const std::string& program)
-      : socket_("cw-setup-test-" + std::to_string(getpid())) {
+      : socket_((socketDir_.path() / "tmux").string()) {
     started_ =
         Tmux({"-f", "/dev/null", "new-session", "-d", "-s", "setup", "-x", "80", "-y", "25", "-c",
               workDir.string(), program, ";", "set-option", "-t", "setup", "remain-on-exit", "on"})
@@ -102,7 +103,7 @@ class TmuxSession {
  private:
   // Runs tmux on this test's own server.
   CommandResult Tmux(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"tmux", "-L", socket_});
+    args.insert(args.begin(), {"tmux", "-S", socket_});
     return RunCommand(args);
   }
   // Asks `done` every 50 milliseconds for up to 20 seconds.
@@ -117,6 +118,7 @@ class TmuxSession {
     return done();
   }
 
+  cwtest::TempDir socketDir_;
   std::string socket_;
   bool started_ = false;
 };
