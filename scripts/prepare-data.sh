@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fills a data directory with what a local single-node game needs: the screen library and
 # the opening pictures of a build (refreshed when the build's copy is newer, so a picture the
-# sysop edited there stays), and a default configuration when there is none. Record files
-# already there are kept.
+# sysop edited there stays), a default configuration when there is none, and a link to the
+# build's configuration program. Record files already there are kept.
 # Usage: prepare-data.sh BUILD_DIR DATA_DIR
 set -euo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 data="$2"
 mkdir -p "$data"
 for f in "$build"/data/*; do
@@ -13,3 +13,6 @@ for f in "$build"/data/*; do
   cp -u "$f" "$data/"
 done
 "$build/game/cw_default_config" "$data"
+# The game starts its configuration program from the data directory (crtwalls SETUP).
+[ -x "$build/setup/cw_setup" ] && ln -sfn "$build/setup/cw_setup" "$data/cw_setup"
+exit 0
