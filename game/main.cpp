@@ -37,6 +37,7 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
 
 }  // namespace
 
+// Runs one door run on the real terminal, clock and files; always exits with 0.
 int main(int argc, char** argv) {
   platform::SignalWatch signals;
   platform::SystemClock clock;

@@ -26,6 +26,7 @@ class AttachableTerminal : public platform::LocalTerminal {
   // True while a real terminal is attached.
   bool attached() const { return attached_; }
 
+  // The rest passes through to the terminal in use.
   std::string ReadKey() override { return inner_->ReadKey(); }
   int PollFd() const override { return inner_->PollFd(); }
   void Present(const platform::Console& console) override { inner_->Present(console); }

@@ -133,6 +133,8 @@ class TmuxTerminal {
   }
 
  private:
+  // The tmux command line for this server, without reading any tmux configuration.
+  // The tmux command line for this server, without reading any tmux configuration.
   std::string Tmux() const { return "tmux -u -f /dev/null -L " + socket_; }
   std::string socket_;
 };

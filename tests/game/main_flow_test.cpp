@@ -146,6 +146,7 @@ struct FlowDoor : boardtest::BoardDoor {
     return Run(steps, body);
   }
 
+  // The tournament of the run.
   game::Tournament& T() { return flow.play.tournament; }
 
   game::MainFlow flow;

@@ -64,6 +64,7 @@ void WriteConfig(const TestDoor& t, bool multiNode = false) {
 // A caller's line that keeps every send apart, so the pieces of a picture can be counted.
 class PieceLine : public serial::LoopbackConnection {
  public:
+  // Notes the send as one piece, then sends it.
   void Send(std::string_view bytes) override {
     pieces.emplace_back(bytes);
     serial::LoopbackConnection::Send(bytes);
@@ -414,6 +415,7 @@ std::string FiftyBytes() {
   return s;  // 54 bytes: 50 once the clear is taken out
 }
 
+// A caller's run whose line keeps the sends apart.
 struct PictureDoor : TestDoor {
   PictureDoor() {
     cwtest::StartInput(*this);
@@ -494,6 +496,7 @@ TEST(DisplayAnsAsc, ThePictureGivesTheStatusLinesBack) {
 
 // ---- The help pager ----------------------------------------------------------------------
 
+// A caller's run over the token library, for the help pager.
 struct HelpDoor : TestDoor {
   HelpDoor() {
     WriteTokenLibrary(*this);
