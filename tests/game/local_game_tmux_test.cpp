@@ -92,10 +92,11 @@ std::string CellsText(const std::string& screen, int row, int col, int len) {
   return vrl::TrimBlanks(text);
 }
 
-// A tmux server of its own with one 80 x 25 window, so nothing of the user's tmux is touched.
+// A tmux server of its own, its socket in a directory of its own, with one 80 x 25 window:
+// nothing of the user's tmux is touched.
 class TmuxTerminal {
  public:
-  TmuxTerminal() : socket_("cwtest-" + std::to_string(getpid())) {}
+  TmuxTerminal() : socket_((socketDir_.path() / "tmux").string()) {}
   ~TmuxTerminal() { std::system((Tmux() + " kill-server >/dev/null 2>&1").c_str()); }
   TmuxTerminal(const TmuxTerminal&) = delete;
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;
@@ -135,7 +136,8 @@ class TmuxTerminal {
  private:
   // The tmux command line for this server, without reading any tmux configuration.
   // The tmux command line for this server, without reading any tmux configuration.
-  std::string Tmux() const { return "tmux -u -f /dev/null -L " + socket_; }
+  std::string Tmux() const { return "tmux -u -f /dev/null -S " + Quoted(socket_); }
+  cwtest::TempDir socketDir_;  // the server's socket, gone with the test
   std::string socket_;
 };
 
