@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -12,5 +13,8 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The code-page-437 byte for `ch`, or -1 when the code page has none. Characters below 80 hex
 // are themselves (controls too); a PC symbol glyph such as U+2665 gives its byte (03).
 int UnicodeToCp437(char32_t ch);
+
+// Appends the UTF-8 form of the Unicode character `ch` (one to four bytes) to `out`.
+void AppendUtf8(std::string& out, char32_t ch);
 
 }  // namespace platform

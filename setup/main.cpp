@@ -12,20 +12,6 @@
 
 namespace {
 
-// Appends the UTF-8 form of `ch` to `out`.
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 // Writes the screen's text to standard output once the terminal is given back, so that the
 // last words of the program (the closing screen, the missing-library message) stay in view.
 void PrintFinalScreen(const platform::Console& console) {
@@ -37,7 +23,8 @@ void PrintFinalScreen(const platform::Console& console) {
   for (int r = 1; r <= last; ++r) {
     std::string row = console.screen().RowText(r);
     row.erase(row.find_last_not_of(' ') + 1);
-    for (char b : row) AppendUtf8(text, platform::Cp437ToUnicode(static_cast<uint8_t>(b)));
+    for (char b : row)
+      platform::AppendUtf8(text, platform::Cp437ToUnicode(static_cast<uint8_t>(b)));
     text += '\n';
   }
   std::fputs(text.c_str(), stdout);

@@ -34,25 +34,6 @@ struct Place {
   throw SourceError(where + message);
 }
 
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Decodes a UTF-8 line into code points; `firstColumn` is the column of its first one.
 std::u32string DecodeUtf8(const std::string& s, const Place& at, int firstColumn) {
   std::u32string out;
@@ -203,7 +184,7 @@ void AppendText(const std::u32string& cps, int column, const Place& at, std::str
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
         std::string shown;
-        AppendUtf8(shown, c);
+        platform::AppendUtf8(shown, c);
         Fail(at, col,
              std::string("character ") + code + " '" + shown + "' has no code-page-437 form");
       }
@@ -289,7 +270,7 @@ std::string ByteToken(uint8_t b) {
       break;
   }
   std::string s;
-  AppendUtf8(s, platform::Cp437ToUnicode(b));
+  platform::AppendUtf8(s, platform::Cp437ToUnicode(b));
   return s;
 }
 

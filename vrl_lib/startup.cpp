@@ -115,25 +115,6 @@ void OpeningQuestions(Door& d) {
   }
 }
 
-// Appends the UTF-8 form of a Unicode character.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 void AttachableTerminal::Attach(std::unique_ptr<platform::LocalTerminal> terminal) {
@@ -402,7 +383,7 @@ std::string ConsoleText(const platform::Console& console) {
     const size_t end = bytes.find_last_not_of(' ');
     if (end != std::string::npos) {
       for (size_t i = 0; i <= end; ++i) {
-        AppendUtf8(text, platform::Cp437ToUnicode(static_cast<uint8_t>(bytes[i])));
+        platform::AppendUtf8(text, platform::Cp437ToUnicode(static_cast<uint8_t>(bytes[i])));
       }
     }
     rows.push_back(text);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
+using platform::AppendUtf8;
 using platform::Cp437ToUnicode;
 using platform::UnicodeToCp437;
 
@@ -55,5 +57,29 @@ TEST(Cp437, AsciiIsItselfAndTheRestHasNoByte) {
   EXPECT_EQ(UnicodeToCp437(U'\u0085'), -1);  // a C1 control
   EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), -1);
 }
+
+struct Utf8Case {
+  char32_t ch;
+  std::string bytes;
+};
+
+class Utf8Form : public testing::TestWithParam<Utf8Case> {};
+
+// Each length boundary, and a character appended after text already there.
+TEST_P(Utf8Form, AppendsTheBytesAfterWhatIsThere) {
+  std::string out = "x";
+  AppendUtf8(out, GetParam().ch);
+  EXPECT_EQ(out, "x" + GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, Utf8Form,
+    testing::Values(Utf8Case{U'\0', std::string(1, '\0')}, Utf8Case{U'A', "A"},
+                    Utf8Case{0x7F, "\x7F"}, Utf8Case{0x80, "\xC2\x80"},
+                    Utf8Case{U'\u00C7', "\xC3\x87"}, Utf8Case{0x7FF, "\xDF\xBF"},
+                    Utf8Case{0x800, "\xE0\xA0\x80"}, Utf8Case{U'\u2665', "\xE2\x99\xA5"},
+                    Utf8Case{0xFFFF, "\xEF\xBF\xBF"}, Utf8Case{0x10000, "\xF0\x90\x80\x80"},
+                    Utf8Case{U'\U0001F600', "\xF0\x9F\x98\x80"},
+                    Utf8Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}));
 
 }  // namespace
