@@ -1,5 +1,8 @@
 #include "game/main_flow.h"
 
+#include <string>
+#include <utility>
+
 #include "game/board.h"
 #include "game/calendar.h"
 #include "game/maintenance.h"
@@ -43,6 +46,14 @@ std::string DrawMenu(vrl::Door& d, int entry, const char* abortKeys) {
   d.KeyIn.clear();
   vrl::ShowScreen(d, entry, true);
   d.PollKeyAfterPrint = false;
+  return vrl::FoldUpper(d.KeyIn);
+}
+
+// The next key of a menu: the one typed while it was drawn the first time (then used up),
+// otherwise a fresh key from the caller; folded to upper case.
+std::string MenuKey(vrl::Door& d, std::string& drawnKey) {
+  if (!drawnKey.empty()) return std::exchange(drawnKey, std::string());
+  vrl::GetKey(d, 1);
   return vrl::FoldUpper(d.KeyIn);
 }
 
@@ -118,13 +129,10 @@ void ApplySettings(MainFlow& f, const config::GameSettings& settings) {
 void MainMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "MainMenu";
   for (;;) {
-    std::string key = DrawMenu(d, slb::kMainMenu, "1234567A");
+    std::string drawnKey = DrawMenu(d, slb::kMainMenu, "1234567A");
     bool redraw = false;
-    for (bool first = true; !redraw; first = false) {
-      if (!first) {
-        vrl::GetKey(d, 1);
-        key = vrl::FoldUpper(d.KeyIn);
-      }
+    while (!redraw) {
+      const std::string key = MenuKey(d, drawnKey);
       if (key.size() != 1) continue;
       switch (key[0]) {
         case '1':
@@ -240,13 +248,10 @@ void LeaveConfirm(vrl::Door& d, MainFlow& f) {
 void ScoreMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "ScoreMenu";
   for (;;) {
-    std::string key = DrawMenu(d, slb::kScoreMenu, "12345");
+    std::string drawnKey = DrawMenu(d, slb::kScoreMenu, "12345");
     bool redraw = false;
-    for (bool first = true; !redraw; first = false) {
-      if (!first) {
-        vrl::GetKey(d, 1);
-        key = vrl::FoldUpper(d.KeyIn);
-      }
+    while (!redraw) {
+      const std::string key = MenuKey(d, drawnKey);
       if (key.size() != 1) continue;
       if (key[0] == '1') return;
       // After play the caller's latest scores go into the file before the standings.
