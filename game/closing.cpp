@@ -1,9 +1,9 @@
 #include "game/closing.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "game/record_io.h"
+#include "game/score_screens.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/output.h"
@@ -52,15 +52,6 @@ struct RankRow {
   int recordNumber = 0;
   vrl::Currency total;
 };
-
-// A number rounded to the nearest integer, halves to the even neighbour.
-int RoundHalfEven(double value) {
-  const double whole = std::floor(value);
-  const double fraction = value - whole;
-  if (fraction > 0.5) return static_cast<int>(whole) + 1;
-  if (fraction < 0.5) return static_cast<int>(whole);
-  return static_cast<int>(whole) + (std::fmod(whole, 2.0) == 0.0 ? 0 : 1);
-}
 
 // Text preceded by blanks to `width` columns (nothing added to a longer text).
 std::string RightAligned(const std::string& text, size_t width) {
