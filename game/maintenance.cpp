@@ -325,12 +325,7 @@ MonthClose CloseMonth(const ChampionsRecord& champions, const std::vector<Player
     }
   }
   c.LastMonthDate = date;
-  for (int day = 1; day < kDaySlots; ++day) {
-    c.DayChampRecord[day] = 0;
-    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
-    c.DayChampScore[day] = Currency();
-  }
-  c.LastUpdateDay = static_cast<int16_t>(vrl::ParseDate(today).day);
+  ClearDayChampions(c, vrl::ParseDate(today).day);
   return out;
 }
 

@@ -204,6 +204,15 @@ Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber) {
   return bonus;
 }
 
+void ClearDayChampions(ChampionsRecord& c, int today) {
+  for (int day = 1; day < kDaySlots; ++day) {
+    c.DayChampRecord[day] = 0;
+    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
+    c.DayChampScore[day] = Currency();
+  }
+  c.LastUpdateDay = static_cast<int16_t>(today);
+}
+
 ChampionsRecord NewChampionsRecord(vrl::Door& d) {
   const std::string today = FixedText(d.clock.Date(), ChampionsRecord::kDateWidth);
   ChampionsRecord c;
@@ -212,12 +221,7 @@ ChampionsRecord NewChampionsRecord(vrl::Door& d) {
   c.AllTimeName = FixedText("Nobody", ChampionsRecord::kNameWidth);
   c.AllTimeDate = today;
   c.CreatedDayNumber = static_cast<int16_t>(vrl::DayNumber(d));
-  for (int day = 1; day < kDaySlots; ++day) {
-    c.DayChampRecord[day] = 0;
-    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
-    c.DayChampScore[day] = Currency();
-  }
-  c.LastUpdateDay = static_cast<int16_t>(vrl::ParseDate(today).day);
+  ClearDayChampions(c, vrl::ParseDate(today).day);
   return c;
 }
 

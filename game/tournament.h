@@ -72,6 +72,9 @@ void UpdateDayChampion(vrl::Door& d, Tournament& t);
 // The bonus a record number earns from the day champions of a champions record (a tied day,
 // record 0, counts for nobody).
 Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber);
+// Leaves no champion on any day of the month ("Nobody Yet", no record, no score) and marks
+// the record as brought up to day `today` of the month.
+void ClearDayChampions(ChampionsRecord& c, int today);
 // The champions record of a tournament set up today.
 ChampionsRecord NewChampionsRecord(vrl::Door& d);
 // Reads the champions record (shared, creates nothing; a missing file reads as zeros).
