@@ -80,6 +80,17 @@ int FileErrorNumber(int err, const fs::path& p) {
   throw RunError(FileErrorNumber(err, p), op + " " + p.string() + ": " + std::strerror(err));
 }
 
+// Takes `lock` on the just-opened `fd` and gives it back; a refused lock closes it first.
+int LockedOrClosed(int fd, Lock lock, const fs::path& p) {
+  try {
+    LockFd(fd, lock, p.string());
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  return fd;
+}
+
 // Opens `p` with `flags` (O_CLOEXEC added) and takes `lock`; returns -1 with errno set
 // when the open fails, throws error 70 when the lock is refused. An exclusive lock needs
 // write access: a file that may only be read then gets the shared lock, which still keeps
@@ -89,15 +100,7 @@ int OpenLocked(const fs::path& p, int flags, Lock lock) {
   const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
   if (lock == Lock::kExclusive && readOnly) {
     int fd = open(p.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
-    if (fd >= 0) {
-      try {
-        LockFd(fd, lock, p.string());
-      } catch (...) {
-        close(fd);
-        throw;
-      }
-      return fd;
-    }
+    if (fd >= 0) return LockedOrClosed(fd, lock, p);
     if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) return -1;
     lock = Lock::kShared;
   }
@@ -109,13 +112,7 @@ int OpenLocked(const fs::path& p, int flags, Lock lock) {
     errno = EISDIR;
     return -1;
   }
-  try {
-    LockFd(fd, lock, p.string());
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  return fd;
+  return LockedOrClosed(fd, lock, p);
 }
 
 // Writes all of `data` at the descriptor's position; returns false with errno set on failure.
