@@ -4,9 +4,13 @@
 
 namespace game {
 
-int16_t SuitOf(int code) { return static_cast<int16_t>((code - 1) / 13 + 3); }
+int16_t SuitOf(int code) {
+  return static_cast<int16_t>((code - 1) / 13 + 3);
+}
 
-int16_t ValueOf(int code) { return static_cast<int16_t>(code % 13 + 1); }
+int16_t ValueOf(int code) {
+  return static_cast<int16_t>(code % 13 + 1);
+}
 
 int16_t ColourOf(int16_t suit, int graphicsMode) {
   bool red = suit == 3 || suit == 4;

@@ -37,12 +37,24 @@ char ValueLetter(int value);
 int WallValue(int cell);
 
 // Screen geometry of cell i (1-16).
-inline int FaceRow(int cell) { return 6 + 4 * ((cell - 1) / 4); }
-inline int FaceCol(int cell) { return 45 + 8 * ((cell - 1) % 4); }
-inline int CursorRowOf(int cell) { return 7 + 4 * ((cell - 1) / 4); }
-inline int CursorColOf(int cell) { return 44 + 8 * ((cell - 1) % 4); }
-inline int MarkRow(int cell) { return 8 + 4 * ((cell - 1) / 4); }
-inline int MarkCol(int cell) { return 46 + 8 * ((cell - 1) % 4); }
+inline int FaceRow(int cell) {
+  return 6 + 4 * ((cell - 1) / 4);
+}
+inline int FaceCol(int cell) {
+  return 45 + 8 * ((cell - 1) % 4);
+}
+inline int CursorRowOf(int cell) {
+  return 7 + 4 * ((cell - 1) / 4);
+}
+inline int CursorColOf(int cell) {
+  return 44 + 8 * ((cell - 1) % 4);
+}
+inline int MarkRow(int cell) {
+  return 8 + 4 * ((cell - 1) / 4);
+}
+inline int MarkCol(int cell) {
+  return 46 + 8 * ((cell - 1) % 4);
+}
 inline constexpr int kCurrentCardRow = 20, kCurrentCardCol = 21;
 
 // The hand being played: deck, board and the hand globals.

@@ -17,7 +17,9 @@ inline constexpr char kHome = 'G', kEnd = 'O', kPgUp = 'I', kPgDn = 'Q', kIns = 
 }  // namespace scan
 
 // Builds the two-byte form of an extended key: a zero byte then the scan character.
-inline std::string ExtendedKey(char scanChar) { return std::string(1, '\0') + scanChar; }
+inline std::string ExtendedKey(char scanChar) {
+  return std::string(1, '\0') + scanChar;
+}
 
 class LocalTerminal {
  public:

@@ -17,7 +17,9 @@ int MonoForeground(int fg, int bg) {
 }
 
 // Reduces a background to black or white for a monochrome ANSI terminal.
-int MonoBackground(int bg) { return bg >= 0 && bg <= 6 ? 0 : bg; }
+int MonoBackground(int bg) {
+  return bg >= 0 && bg <= 6 ? 0 : bg;
+}
 
 // The remote cursor-positioning sequence.
 std::string Position(int row, int col) {
@@ -116,7 +118,9 @@ void PrintAt(Door& d, int row, int col, int fg, int bg, int lineEnd) {
   }
 }
 
-void PrintColor(Door& d, int fg, int bg) { PrintAt(d, -1, -1, fg, bg, 0); }
+void PrintColor(Door& d, int fg, int bg) {
+  PrintAt(d, -1, -1, fg, bg, 0);
+}
 
 void ClearLine(Door& d, int firstRow, int col, int lastRow) {
   d.LastProcedure = "ClearLine";
@@ -139,7 +143,7 @@ void CheckCarrier(Door& d) {
   // A hang-up or termination signal ends a run, local or remote, as a lost carrier does.
   const bool hungUp = d.signals != nullptr && d.signals->HangUp();
   if (!lineDown && !hungUp) return;
-  d.LocalMode = true;  // nothing more is sent
+  d.LocalMode = true;     // nothing more is sent
   if (d.Closing) return;  // the closing sequence already runs: only note the loss
   // From here the run is closing: the notice below prints, and every print checks the
   // carrier again, which must then only note the loss (a hang-up request stays seen).

@@ -59,8 +59,12 @@ TEST(DrawCard, DrawsTheFaceOnBothScreens) {
   game::DrawCard(t.door, hand, 2, 20, 21);
   t.Sent();
 
-  const std::string ten[3] = {"T\x03   ", "  \x03  ", "   \x03" "T"};
-  const std::string ace[3] = {"A\x06   ", "  \x06  ", "   \x06" "A"};
+  const std::string ten[3] = {"T\x03   ", "  \x03  ",
+                              "   \x03"
+                              "T"};
+  const std::string ace[3] = {"A\x06   ", "  \x06  ",
+                              "   \x06"
+                              "A"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(cwtest::ConsoleText(t.console, 6 + i, 45, 5), ten[i]);
     EXPECT_EQ(t.caller.Text(6 + i, 45, 5), ten[i]);

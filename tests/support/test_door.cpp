@@ -17,7 +17,9 @@ std::string RTrim(std::string s) {
 }
 }  // namespace
 
-std::string CallerScreen::Row(int row) const { return RTrim(screen_.RowText(row)); }
+std::string CallerScreen::Row(int row) const {
+  return RTrim(screen_.RowText(row));
+}
 
 std::string CallerScreen::Text(int row, int col, int len) const {
   return screen_.RowText(row).substr(col - 1, len);
@@ -34,7 +36,9 @@ void ScriptedTerminal::Type(const std::string& keys) {
   for (char c : keys) keys_.push_back(std::string(1, c));
 }
 
-void ScriptedTerminal::Press(char scanChar) { keys_.push_back(platform::ExtendedKey(scanChar)); }
+void ScriptedTerminal::Press(char scanChar) {
+  keys_.push_back(platform::ExtendedKey(scanChar));
+}
 
 std::string ConsoleRow(const platform::Console& console, int row) {
   return RTrim(console.screen().RowText(row));
@@ -68,8 +72,7 @@ std::string TempDir::Read(const std::string& name) const {
   return s.str();
 }
 
-TestDoor::TestDoor()
-    : files(dir.path()), door(vrl::DoorSeams{clock, console, local, files}) {
+TestDoor::TestDoor() : files(dir.path()), door(vrl::DoorSeams{clock, console, local, files}) {
   door.GameTitle = "Court Walls";
   door.FileBase = "CRTWALLS";
   door.ProgramPrefix = "CW";

@@ -1,10 +1,11 @@
 // The door's output: exact bytes sent to the caller and what the local console shows.
+#include "vrl_lib/output.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "tests/support/test_door.h"
-#include "vrl_lib/output.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ struct RemoteCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RemoteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RemoteBytes : public ::testing::TestWithParam<RemoteCase> {};
 
@@ -52,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Door& d) { vrl::ChangeColor(d, 12, -1); }, "\x1b[1;31m"},
         RemoteCase{"UnknownColoursSendNothing", nullptr,
                    [](Door& d) { vrl::ChangeColor(d, 17, 8); }, ""},
-        RemoteCase{"ColumnSkip",
-                   nullptr,
+        RemoteCase{"ColumnSkip", nullptr,
                    [](Door& d) {
                      d.OutLine = "\x1bJ12";
                      vrl::PrintAt(d, 3, 5, -1, -1, 0);
@@ -71,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b[2;10H\x1b[K\x1b[3;10H\x1b[K"},
         RemoteCase{"ClearLineNoRowsWhenLastIsSmaller", nullptr,
                    [](Door& d) { vrl::ClearLine(d, 5, 1, 4); }, ""},
-        RemoteCase{"LineEndsOneTwoThreeSendCrLf",
-                   nullptr,
+        RemoteCase{"LineEndsOneTwoThreeSendCrLf", nullptr,
                    [](Door& d) {
                      for (int end = 0; end <= 3; ++end) {
                        d.OutLine = std::to_string(end);
