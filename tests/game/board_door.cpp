@@ -4,6 +4,7 @@
 #include <span>
 
 #include "game/board.h"
+#include "game/main_flow.h"
 #include "game/tournament.h"
 #include "tests/support/library_files.h"
 
@@ -109,12 +110,7 @@ BoardDoor::BoardDoor(int handsPerDay) {
   cwtest::WriteLibrary(dir, LibraryTexts());
   cwtest::StartInput(*this, 60);
   door.RunStage = 2;
-  door.ElapsedRow = 18;
-  door.ElapsedCol = 16;
-  door.LeftRow = 18;
-  door.LeftCol = 30;
-  door.TimeFg = 0;
-  door.TimeBg = 5;
+  game::SetIdentity(door);  // the game's identity and where the minute counters go
 
   game::Tournament& t = play.tournament;
   t.TodayDay = t.PlayDay = kDay;
