@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/play.h"
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
 #include "vrl_lib/door.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "vrl_lib/door.h"
 
 namespace game {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "game/ranking.h"
 #include "game/record_io.h"
 #include "game/shuffle.h"
 #include "platform/errors.h"
+#include "records/ranking.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"

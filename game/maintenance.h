@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "game/tournament.h"
+#include "records/records.h"
 #include "vrl_lib/door.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/play.h"
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
 #include "vrl_lib/door.h"
 
 namespace game {

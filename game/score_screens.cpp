@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/ranking.h"
 #include "game/record_io.h"
+#include "records/ranking.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"

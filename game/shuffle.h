@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "vrl_lib/door.h"
 
 namespace game {

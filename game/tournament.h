@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/records.h"
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
+#include "records/records.h"
 #include "vrl_lib/door.h"
 
 namespace game {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/maintenance.h"
-#include "game/ranking.h"
-#include "game/records.h"
 #include "game/tournament.h"
+#include "records/ranking.h"
+#include "records/records.h"
 
 namespace {
 

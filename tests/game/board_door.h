@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/play.h"
-#include "game/records.h"
+#include "records/records.h"
 #include "tests/support/test_door.h"
 
 namespace boardtest {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "game/board.h"
-#include "game/records.h"
 #include "platform/clock.h"
+#include "records/records.h"
 #include "tests/game/board_door.h"
 #include "tests/game/tournament_files.h"
 #include "tests/support/test_door.h"

@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "game/records.h"
 #include "game/tournament.h"
+#include "records/records.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
 #include "vrl_lib/helpers.h"

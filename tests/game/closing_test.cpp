@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "game/tournament.h"
 #include "platform/signals.h"
+#include "records/records.h"
 #include "tests/support/test_door.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/input.h"

@@ -16,9 +16,9 @@
 
 #include "config/config_file.h"
 #include "game/cards.h"
-#include "game/records.h"
 #include "game/tournament.h"
 #include "platform/clock.h"
+#include "records/records.h"
 #include "tests/game/board_door.h"
 #include "tests/game/tournament_files.h"
 #include "tests/support/test_door.h"

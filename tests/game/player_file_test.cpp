@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "game/records.h"
 #include "game/tournament.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "records/records.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "game/records.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
+#include "records/records.h"
 #include "tests/game/tournament_files.h"
 #include "tests/support/library_files.h"
 #include "tests/support/test_door.h"

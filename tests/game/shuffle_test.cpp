@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "tests/support/test_door.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "tests/support/test_door.h"
 
 namespace tourtest {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "records/currency.h"
 #include "tests/support/test_door.h"
-#include "vrl_lib/currency.h"
 
 namespace {
 

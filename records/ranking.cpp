@@ -1,4 +1,4 @@
-#include "game/ranking.h"
+#include "records/ranking.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
 
 namespace game {
 

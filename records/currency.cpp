@@ -1,4 +1,4 @@
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
 
 #include "platform/errors.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "vrl_lib/currency.h"
+#include "records/currency.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
 // Record codecs against bytes laid out by hand at their documented offsets.
-#include "game/records.h"
+#include "records/records.h"
 
 #include <gtest/gtest.h>
 
