@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "config/config_file.h"
+#include "config/edit_field.h"
 #include "config/node_table.h"
 #include "platform/errors.h"
-#include "setup/edit_field.h"
 #include "setup/node_editor.h"
 
 namespace setup {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
+#include "config/setup_io.h"
 #include "platform/files.h"
-#include "setup/setup_io.h"
 
 namespace setup {
 

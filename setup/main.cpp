@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "config/setup_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "setup/config_form.h"
-#include "setup/setup_io.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "config/config_file.h"
+#include "config/edit_field.h"
 #include "platform/errors.h"
 #include "setup/config_form.h"
-#include "setup/edit_field.h"
 
 namespace setup {
 

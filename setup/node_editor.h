@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/node_table.h"
-#include "setup/setup_io.h"
+#include "config/setup_io.h"
 
 namespace setup {
 

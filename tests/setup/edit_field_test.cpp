@@ -1,6 +1,6 @@
 // The field editor: every key of the one-line editor, the digits-only and capitals rules,
 // the colours and the cursor's shape.
-#include "setup/edit_field.h"
+#include "config/edit_field.h"
 
 #include <gtest/gtest.h>
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "config/screen_library.h"
+#include "config/setup_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "setup/config_form.h"
-#include "setup/setup_io.h"
 #include "tests/support/test_door.h"
 
 namespace setuptest {

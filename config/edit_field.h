@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "setup/setup_io.h"
+#include "config/setup_io.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "setup/edit_field.h"
+#include "config/edit_field.h"
 
 #include <algorithm>
 

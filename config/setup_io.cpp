@@ -1,4 +1,4 @@
-#include "setup/setup_io.h"
+#include "config/setup_io.h"
 
 #include "config/screen_library.h"
 #include "config/setup_screen.h"
