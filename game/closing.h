@@ -6,25 +6,11 @@
 #include <vector>
 
 #include "game/tournament.h"
+#include "records/bulletins.h"
 #include "records/records.h"
 #include "vrl_lib/door.h"
 
 namespace game {
-
-// Players listed in the bulletins.
-inline constexpr int kBulletinPlaces = 10;
-
-// The contents of both bulletin files.
-struct Bulletins {
-  std::string ansi;
-  std::string plain;
-};
-
-// Builds both bulletins from the champions record and the player file's records (in file
-// order, record n at index n - 1): the month's best ten by monthly score plus day-champion
-// bonus, equal totals in file order; `todayDay` picks the day score shown.
-Bulletins BuildBulletins(vrl::Door& d, const ChampionsRecord& champions,
-                         const std::vector<PlayerRecord>& players, int todayDay);
 
 // Rewrites both bulletin files in place (exclusive in multi-node operation) when both paths
 // are configured. Only reads the champions and player files: a missing champions file is

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/tournament.h"
+#include "records/month_close.h"
 #include "records/records.h"
 #include "vrl_lib/door.h"
 
@@ -53,16 +54,6 @@ enum class RolloverStep {
 
 // Called after each step of a month's closing is lasting (tests stop the closing there).
 using RolloverProbe = std::function<void(RolloverStep)>;
-
-// What closing a month gives: the results file's records and the new champions record.
-struct MonthClose {
-  std::vector<ResultRecord> results;
-  ChampionsRecord champions;
-};
-
-// True when the champions record belongs to another month than `today` (mm-dd-yyyy):
-// another month number, or the same month of another year.
-bool IsNewMonth(const ChampionsRecord& champions, const std::string& today);
 
 // Closes a month on `today`: one result per player with a monthly score above 0, in file
 // order, with the day-champion bonus and the days won; the month's winner (best score with

@@ -25,25 +25,12 @@ constexpr int kStandingsRows = 12;
 constexpr int kScoreCardRows = 14;
 constexpr int kSummaryRows = 16;
 
-// What the standings list of one player record.
-struct StandingsLine {
-  std::string name;
-  Currency monthScore;
-  Currency todayScore;
-  int handsWon = 0;
-  int daysPlayed = 0;
-};
-
 // What the score card lists of one player record.
 struct DayLine {
   std::string name;
   Currency score;
+  bool vacant = false;  // a removed player's record, not listed
 };
-
-// Text preceded by blanks to `width` columns (a longer text is left as it is).
-std::string RightAligned(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 // A score as the screens show it: its number text with thousands separators.
 std::string ScoreText(vrl::Door& d, Currency score) {
@@ -138,24 +125,6 @@ int NumberValue(const std::string& text) {
 
 }  // namespace
 
-int RoundHalfEven(double value) {
-  const double whole = std::floor(value);
-  const double fraction = value - whole;
-  if (fraction > 0.5) return static_cast<int>(whole) + 1;
-  if (fraction < 0.5) return static_cast<int>(whole);
-  return static_cast<int>(whole) + (std::fmod(whole, 2.0) == 0.0 ? 0 : 1);
-}
-
-int CountChampDays(const std::string& champDays) {
-  int count = 0;
-  for (size_t at = 0; at <= 60; at += 2) {
-    const std::string pair = at < champDays.size() ? champDays.substr(at, 2) : "";
-    if (NumberValue(pair) <= 0) break;
-    ++count;
-  }
-  return count;
-}
-
 void StandingsScreen(vrl::Door& d, Tournament& t, bool saveFirst) {
   if (saveFirst) SavePlayer(d, t);
   vrl::ShowScreen(d, slb::kStandingsFrame, true);
@@ -164,34 +133,25 @@ void StandingsScreen(vrl::Door& d, Tournament& t, bool saveFirst) {
   ChampionLine(d, 5, "Last Months Champion ", c.LastMonthName, c.LastMonthScore, 30);
 
   const int today = t.TodayDay >= 1 && t.TodayDay < kDaySlots ? t.TodayDay : 0;
-  const std::vector<StandingsLine> lines = ReadLines<StandingsLine>(
-      d, PlayerFile(d), PlayerRecord::kSize, [&](const platform::Bytes& bytes) {
-        const PlayerRecord p = DecodePlayer(bytes);
-        return StandingsLine{p.Name, p.MonthScore, p.DayScore[today], p.HandsWon, p.DaysPlayed};
-      });
-  std::vector<RankRow> rows;
-  rows.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int number = static_cast<int>(i + 1);
-    rows.push_back(RankRow{number, lines[i].monthScore + ChampionBonus(c, number)});
-  }
-  RankHighestFirst(rows);
+  const std::vector<PlayerRecord> players =
+      ReadLines<PlayerRecord>(d, PlayerFile(d), PlayerRecord::kSize,
+                              [](const platform::Bytes& bytes) { return DecodePlayer(bytes); });
+  const std::vector<Standing> standings = RankStandings(c, players);
 
-  const size_t n = rows.size();
+  const size_t n = standings.size();
   int onPage = 0;
   for (size_t i = 1; i <= n; ++i) {
     ++onPage;
-    const RankRow& row = rows[i - 1];
-    const StandingsLine& p = lines[static_cast<size_t>(row.recordNumber - 1)];
-    const Currency bonus = ChampionBonus(c, row.recordNumber);
+    const Standing& s = standings[i - 1];
+    const PlayerRecord& p = players[static_cast<size_t>(s.recordNumber - 1)];
     SayAt(d, 9 + onPage, 2, 15, -1, vrl::FormatRank(d, static_cast<int>(i), 0, 2));
-    Say(d, 14, p.name.substr(0, 20));
-    Say(d, 15, RightAligned(ScoreText(d, p.monthScore), 11));
-    Say(d, -1, RightAligned(ScoreText(d, bonus), 9));
-    Say(d, -1, RightAligned(ScoreText(d, p.monthScore + bonus), 12));
-    Say(d, 14, RightAligned(std::to_string(p.handsWon), 4));
-    Say(d, -1, RightAligned(std::to_string(p.daysPlayed), 6));
-    Say(d, 15, RightAligned(ScoreText(d, p.todayScore), 10));
+    Say(d, 14, p.Name.substr(0, 20));
+    Say(d, 15, RightAligned(ScoreText(d, p.MonthScore), 11));
+    Say(d, -1, RightAligned(ScoreText(d, s.bonus), 9));
+    Say(d, -1, RightAligned(ScoreText(d, s.total), 12));
+    Say(d, 14, RightAligned(std::to_string(p.HandsWon), 4));
+    Say(d, -1, RightAligned(std::to_string(p.DaysPlayed), 6));
+    Say(d, 15, RightAligned(ScoreText(d, p.DayScore[today]), 10));
     if (i % kStandingsRows == 0 && i != n) {
       vrl::ShowScreen(d, slb::kStandingsPage, false);
       vrl::GetKey(d, 1);
@@ -240,12 +200,12 @@ bool DayScoreCard(vrl::Door& d) {
   const std::vector<DayLine> lines =
       ReadLines<DayLine>(d, PlayerFile(d), PlayerRecord::kSize, [&](const platform::Bytes& bytes) {
         const PlayerRecord p = DecodePlayer(bytes);
-        return DayLine{p.Name, p.DayScore[day]};
+        return DayLine{p.Name, p.DayScore[day], IsVacant(p)};
       });
   std::vector<RankRow> rows;
   rows.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    rows.push_back(RankRow{static_cast<int>(i + 1), lines[i].score});
+    if (!lines[i].vacant) rows.push_back(RankRow{static_cast<int>(i + 1), lines[i].score});
   }
   RankHighestFirst(rows);
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/tournament.h"
+#include "records/month_close.h"
+#include "records/text.h"
 #include "vrl_lib/door.h"
 
 namespace game {
@@ -35,12 +37,5 @@ void MonthChampions(vrl::Door& d, const Tournament& t);
 // Last month's results file, ranked by total with bonus, sixteen a page; before the first
 // month was closed, a notice that there is none for three seconds.
 void MonthlySummary(vrl::Door& d);
-
-// The number of days won recorded in a result's days text: its two-digit day numbers
-// counted from the start up to the first that is not above 0 (blanks or "00").
-int CountChampDays(const std::string& champDays);
-
-// A number rounded to the nearest integer, halves to the even neighbour.
-int RoundHalfEven(double value);
 
 }  // namespace game

@@ -23,7 +23,8 @@ std::optional<FoundPlayer> SearchPlayer(const RecordFile& file, const std::strin
   const int64_t count = file.Count();
   for (int64_t n = 1; n <= count; ++n) {
     PlayerRecord record = DecodePlayer(file.Read(n));
-    if (NameKey(record.Name) == key) return FoundPlayer{static_cast<int>(n), std::move(record)};
+    if (!IsVacant(record) && NameKey(record.Name) == key)
+      return FoundPlayer{static_cast<int>(n), std::move(record)};
   }
   return std::nullopt;
 }
@@ -94,20 +95,6 @@ void CheckDay(int day) {
 }
 
 }  // namespace
-
-std::string NameKey(const std::string& name) {
-  return vrl::FoldUpper(vrl::TrimBlanks(vrl::TrimBlanks(name).substr(0, PlayerRecord::kNameWidth)));
-}
-
-PlayerRecord NewPlayerRecord(const std::string& userName, int handsPerDay) {
-  PlayerRecord record;
-  record.Name = FixedText(vrl::TrimBlanks(userName), PlayerRecord::kNameWidth);
-  for (int day = 1; day < kDaySlots; ++day) {
-    record.HandsAllowed[day] = static_cast<int16_t>(handsPerDay);
-  }
-  record.LastVisitDate = FixedText("", PlayerRecord::kDateWidth);
-  return record;
-}
 
 void FindPlayer(vrl::Door& d, Tournament& t) {
   const std::string key = NameKey(d.UserName);
@@ -195,34 +182,8 @@ void UpdateDayChampion(vrl::Door& d, Tournament& t) {
                      });
 }
 
-Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber) {
-  Currency bonus;
-  if (recordNumber < 1) return bonus;
-  for (int day = 1; day < kDaySlots; ++day) {
-    if (champions.DayChampRecord[day] == recordNumber) bonus += kDayChampionBonus;
-  }
-  return bonus;
-}
-
-void ClearDayChampions(ChampionsRecord& c, int today) {
-  for (int day = 1; day < kDaySlots; ++day) {
-    c.DayChampRecord[day] = 0;
-    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
-    c.DayChampScore[day] = Currency();
-  }
-  c.LastUpdateDay = static_cast<int16_t>(today);
-}
-
 ChampionsRecord NewChampionsRecord(vrl::Door& d) {
-  const std::string today = FixedText(d.clock.Date(), ChampionsRecord::kDateWidth);
-  ChampionsRecord c;
-  c.LastMonthName = FixedText("No Champ", ChampionsRecord::kNameWidth);
-  c.LastMonthDate = today.substr(0, 2) + "-01-" + today.substr(6, 4);
-  c.AllTimeName = FixedText("Nobody", ChampionsRecord::kNameWidth);
-  c.AllTimeDate = today;
-  c.CreatedDayNumber = static_cast<int16_t>(vrl::DayNumber(d));
-  ClearDayChampions(c, vrl::ParseDate(today).day);
-  return c;
+  return NewChampionsRecord(d.clock.Date());
 }
 
 ChampionsRecord ReadChampions(vrl::Door& d) {

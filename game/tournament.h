@@ -6,18 +6,10 @@
 
 #include "records/currency.h"
 #include "records/records.h"
+#include "records/tournament_data.h"
 #include "vrl_lib/door.h"
 
 namespace game {
-
-// Hands a player can ever have on one day.
-inline constexpr int kMaxHandsPerDay = 10;
-// The bonus for each day a player is the day's champion.
-inline constexpr Currency kDayChampionBonus = Currency::FromRaw(5000 * Currency::kScale);
-
-// Texts the champions file shows for days without a single champion.
-inline constexpr const char* kNobodyYet = "Nobody Yet";
-inline constexpr const char* kPlayersTied = "Player's Tied";
 
 // The tournament state of a run, owned by the game for the whole run.
 struct Tournament {
@@ -47,15 +39,6 @@ inline std::string ResultsFile(const vrl::Door& d) {
   return d.DataFile(".RES");
 }
 
-// The form in which names are compared: blanks trimmed, cut to the stored 30 characters,
-// trimmed again, folded to upper case. A caller's name and the record written for it give
-// the same key, however long the name.
-std::string NameKey(const std::string& name);
-
-// A fresh record for a player who has none yet: the trimmed name cut to 30, every day
-// allowing `handsPerDay` hands, everything else zero, the visit date blank.
-PlayerRecord NewPlayerRecord(const std::string& userName, int handsPerDay);
-
 // Finds the caller's record in the player file (read only, creates nothing) and makes it the
 // current record; a caller without one gets a fresh record and number 0, not stored yet.
 void FindPlayer(vrl::Door& d, Tournament& t);
@@ -69,13 +52,7 @@ void SavePlayer(vrl::Door& d, Tournament& t);
 // read-compare-write. The record read and written becomes the one held in memory.
 void UpdateDayChampion(vrl::Door& d, Tournament& t);
 
-// The bonus a record number earns from the day champions of a champions record (a tied day,
-// record 0, counts for nobody).
-Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber);
-// Leaves no champion on any day of the month ("Nobody Yet", no record, no score) and marks
-// the record as brought up to day `today` of the month.
-void ClearDayChampions(ChampionsRecord& c, int today);
-// The champions record of a tournament set up today.
+// The champions record of a tournament set up today (the door clock's date).
 ChampionsRecord NewChampionsRecord(vrl::Door& d);
 // Reads the champions record (shared, creates nothing; a missing file reads as zeros).
 ChampionsRecord ReadChampions(vrl::Door& d);

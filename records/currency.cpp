@@ -2,7 +2,7 @@
 
 #include "platform/errors.h"
 
-namespace vrl {
+namespace game {
 
 namespace {
 
@@ -56,4 +56,4 @@ Currency operator*(Currency a, int64_t times) {
   return Currency::FromRaw(raw);
 }
 
-}  // namespace vrl
+}  // namespace game

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vrl {
+namespace game {
 
 class Currency {
  public:
@@ -43,4 +43,4 @@ class Currency {
   int64_t raw_ = 0;
 };
 
-}  // namespace vrl
+}  // namespace game

@@ -11,7 +11,7 @@ namespace game {
 // One row of a ranking: a record number and the value it is ranked by.
 struct RankRow {
   int recordNumber = 0;
-  vrl::Currency value;
+  Currency value;
 };
 
 // Sorts rows highest value first; rows of equal value keep their order, so the record that

@@ -15,8 +15,6 @@
 
 namespace game {
 
-using vrl::Currency;
-
 // Arrays indexed by day of month 1-31; element 0 is unused and stored as zero bytes.
 inline constexpr int kDaySlots = 32;
 template <class T>

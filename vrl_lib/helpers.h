@@ -5,25 +5,21 @@
 
 #include <string>
 
+#include "records/text.h"
 #include "vrl_lib/door.h"
 
 namespace vrl {
 
-// A calendar date by its numeric parts.
-struct DateParts {
-  int month = 0;
-  int day = 0;
-  int year = 0;
-};
+// Date and text rules shared with the tournament's data (records/text.h).
+using game::DateParts;
+using game::FoldUpper;
+using game::IsLeapYear;
+using game::MonthLength;
+using game::ParseDate;
+using game::TrimBlanks;
 
-// The parts of a date text "mm-dd-yyyy" (month in characters 1-2, day in 4-5, year in 7-10).
-DateParts ParseDate(const std::string& text);
 // Today's date from the door's clock.
 DateParts Today(Door& d);
-// Gregorian leap year.
-bool IsLeapYear(int year);
-// Days in a month of a year (28 to 31).
-int MonthLength(int month, int year);
 
 // Today's day number: 1 for 1 January 1991, one more each day (the day of the year before 1991).
 int DayNumber(Door& d);
@@ -62,10 +58,5 @@ struct ParseState {
 // call gives "".
 std::string VRLParse(Door& d, ParseState& state, const std::string& text, int delimiter,
                      bool restart);
-
-// Text without blanks at either end.
-std::string TrimBlanks(const std::string& text);
-// Text with the letters a-z folded to upper case (other bytes unchanged).
-std::string FoldUpper(std::string text);
 
 }  // namespace vrl

@@ -13,7 +13,7 @@
 namespace {
 
 using cwtest::TestDoor;
-using vrl::Currency;
+using game::Currency;
 
 // A door whose clock shows `date` at noon.
 struct DatedDoor : TestDoor {
