@@ -5,9 +5,9 @@
 
 #include "game/tournament.h"
 #include "platform/local_terminal.h"
-#include "tests/game/tournament_files.h"
 #include "tests/support/library_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/input.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "platform/clock.h"
 #include "records/records.h"
 #include "tests/game/board_door.h"
-#include "tests/game/tournament_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/door.h"
 #include "vrl_lib/helpers.h"
 

@@ -20,8 +20,8 @@
 #include "platform/clock.h"
 #include "records/records.h"
 #include "tests/game/board_door.h"
-#include "tests/game/tournament_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/helpers.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "game/tournament.h"
 #include "platform/files.h"
 #include "platform/signals.h"
-#include "tests/game/tournament_files.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "records/records.h"
-#include "tests/game/tournament_files.h"
 #include "tests/support/library_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/game/tournament_files.h"
+#include "tests/support/tournament_files.h"
 
 #include <fstream>
 #include <span>
