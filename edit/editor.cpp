@@ -101,18 +101,18 @@ class Editor {
     io_.PutText(1, 62, "CRTWALLS.DAT", kTitle);
     io_.PutText(1, 75, std::string(1, kDiamond), kTitleRed);
     io_.PutText(1, 77, std::string(1, kClub) + " " + kSpade, kTitle);
-    const int width = setup::kHelpRight - setup::kHelpLeft + 2;
-    io_.PutText(setup::kHelpTop - 1, setup::kHelpLeft - 1,
-                "\xC9\xCD\xCD[ " + std::string(6, ' ') + std::string(width - 10, '\xCD') + "\xBB",
-                kFrame);
-    io_.PutText(setup::kHelpTop - 1, setup::kHelpLeft + 4, "Help", kKeyName);
-    io_.PutText(setup::kHelpTop - 1, setup::kHelpLeft + 9, "]", kFrame);
+    // The help window's frame, one column outside the window on every side.
+    const int left = setup::kHelpLeft - 1, right = setup::kHelpRight + 1;
+    const std::string rule(static_cast<size_t>(right - left - 1), '\xCD');
+    io_.PutText(setup::kHelpTop - 1, left, "\xC9" + rule + "\xBB", kFrame);
+    io_.PutText(setup::kHelpTop - 1, left + 3, "[ ", kFrame);
+    io_.PutText(setup::kHelpTop - 1, left + 5, "Help", kKeyName);
+    io_.PutText(setup::kHelpTop - 1, left + 9, " ]", kFrame);
     for (int r = setup::kHelpTop; r <= setup::kHelpBottom; ++r) {
-      io_.PutText(r, setup::kHelpLeft - 1, "\xBA", kFrame);
-      io_.PutText(r, setup::kHelpRight + 1, "\xBA", kFrame);
+      io_.PutText(r, left, "\xBA", kFrame);
+      io_.PutText(r, right, "\xBA", kFrame);
     }
-    io_.PutText(setup::kHelpBottom + 1, setup::kHelpLeft - 1,
-                "\xC8" + std::string(width, '\xCD') + "\xBC", kFrame);
+    io_.PutText(setup::kHelpBottom + 1, left, "\xC8" + rule + "\xBC", kFrame);
     KeyLine(24, keys1);
     KeyLine(25, keys2);
   }
@@ -130,18 +130,8 @@ class Editor {
     }
   }
 
-  // Lines of help in the help window (at most five).
-  void Help(const std::vector<std::string>& lines) {
-    io_.BlankHelpWindow();
-    int row = setup::kHelpTop;
-    for (const std::string& line : lines) {
-      if (row > setup::kHelpBottom) break;
-      io_.PutText(row++, kHelpText, line.substr(0, setup::kHelpRight - kHelpText + 1), 0x07);
-    }
-  }
-
-  // A message in the help window, kept until a key is pressed.
-  void Message(const std::string& text) {
+  // A text cut into lines of the help window's width at blanks.
+  static std::vector<std::string> Wrap(const std::string& text) {
     std::vector<std::string> lines;
     const size_t width = setup::kHelpRight - kHelpText + 1;
     std::string rest = text;
@@ -152,17 +142,29 @@ class Editor {
       rest = game::TrimBlanks(rest.substr(cut));
     }
     lines.push_back(rest);
-    lines.push_back("");
-    Help(lines);
+    return lines;
+  }
+
+  // Help in the help window: the text wrapped, at most five lines.
+  void Help(const std::string& text) {
+    io_.BlankHelpWindow();
+    int row = setup::kHelpTop;
+    for (const std::string& line : Wrap(text)) {
+      if (row > setup::kHelpBottom) break;
+      io_.PutText(row++, kHelpText, line, 0x07);
+    }
+  }
+
+  // A message in the help window, kept until a key is pressed.
+  void Message(const std::string& text) {
+    Help(text);
     io_.PutText(setup::kHelpBottom, kHelpText, "Press any key.", kKeyName);
     io_.WaitKey();
   }
 
   // Asks a yes-or-no question in the help window; true for Y.
-  bool Confirm(const std::vector<std::string>& question) {
-    std::vector<std::string> lines = question;
-    lines.push_back("");
-    Help(lines);
+  bool Confirm(const std::string& question) {
+    Help(question);
     io_.PutText(setup::kHelpBottom, kHelpText, "Y", kKeyName);
     io_.PutText(setup::kHelpBottom, kHelpText + 1, " yes, any other key no", 0x07);
     return game::FoldUpper(io_.WaitKey()) == "Y";
@@ -230,10 +232,10 @@ class Editor {
                                  std::to_string(std::min(count, first + kListRows)) + " of " +
                                  std::to_string(count),
                 kLabel);
-    Help({"The month's standings: monthly score plus 5,000 for each day won, as the",
-          "standings screen and the bulletins rank them. Choose a player and press Enter",
-          "to see the card, rename the player, give or take back hands, or remove the",
-          "player from the month."});
+    Help(
+        "The month's standings: monthly score plus 5,000 for each day won, as the standings screen "
+        "and the bulletins rank them. Choose a player and press Enter to see the card, rename the "
+        "player, give or take back hands, or remove the player from the month.");
   }
 
   // Finds a player whose name holds the typed text and selects the player.
@@ -283,7 +285,9 @@ class Editor {
                                std::to_string(p.HandsWon) + "   Days played " +
                                std::to_string(p.DaysPlayed);
     io_.PutText(3, 2, counts, kWhite);
-    io_.PutText(3, 66, "Last " + game::TrimBlanks(p.LastVisitDate), 0x07);
+    if (!game::TrimBlanks(p.LastVisitDate).empty()) {
+      io_.PutText(2, 40, "Last visit " + game::TrimBlanks(p.LastVisitDate), 0x07);
+    }
     const game::DateParts today = game::ParseDate(io_.clock.Date());
     const int days = game::MonthLength(today.month, today.year);
     for (int c = 0; c < 3; ++c) {
@@ -297,10 +301,11 @@ class Editor {
                                game::RightAligned(std::to_string(p.HandsAllowed[day]), 4);
       io_.PutText(5 + r, 2 + 26 * c, line, day == today.day ? kKeyName : kWhite);
     }
-    Help({"Dealt: the hands dealt on the day; Of: the hands allowed that day (at most 10).",
-          "Today's day is in yellow. A rename keeps the day champions the player holds;",
-          "a removed player's record stays vacant in its place and the days the player",
-          "won are worked out again from the other players."});
+    Help(
+        "Dealt: the hands dealt on the day; Of: the hands allowed that day (at most 10). Today's "
+        "day is in yellow. A rename keeps the day champions the player holds; a removed player's "
+        "record stays vacant in its place and the days the player won are worked out again from "
+        "the other players.");
   }
 
   // The edit's context: the files and today.
@@ -326,7 +331,7 @@ class Editor {
       Message(*problem);
       return;
     }
-    if (!Confirm({"Rename \"" + game::TrimBlanks(p.Name) + "\" to \"" + *name + "\"?"})) return;
+    if (!Confirm("Rename \"" + game::TrimBlanks(p.Name) + "\" to \"" + *name + "\"?")) return;
     const platform::Bytes shown = view_.stored[static_cast<size_t>(number - 1)];
     Do([&] { return RenamePlayer(Context(), number, shown, *name); });
   }
@@ -348,8 +353,8 @@ class Editor {
             std::to_string(p.HandsAllowed[day]), 2, true);
     if (!handsText) return;
     const int allowed = std::atoi(handsText->c_str());
-    if (!Confirm({"Allow " + std::to_string(allowed) + " hands on day " + std::to_string(day) +
-                  " to \"" + game::TrimBlanks(p.Name) + "\"?"})) {
+    if (!Confirm("Allow " + std::to_string(allowed) + " hands on day " + std::to_string(day) +
+                 " to \"" + game::TrimBlanks(p.Name) + "\"?")) {
       return;
     }
     const platform::Bytes shown = view_.stored[static_cast<size_t>(number - 1)];
@@ -359,9 +364,10 @@ class Editor {
   // Removes a player from the month after confirmation.
   void Remove(int number) {
     const game::PlayerRecord& p = view_.players[static_cast<size_t>(number - 1)];
-    if (!Confirm({"Remove \"" + game::TrimBlanks(p.Name) + "\" from this month?",
-                  "The record stays in its place, vacant; the days the player won are worked",
-                  "out again. The player may call again and starts as a new player."})) {
+    if (!Confirm("Remove \"" + game::TrimBlanks(p.Name) +
+                 "\" from this month? The record stays in its place, vacant; the days the "
+                 "player won are worked out again. The player may call again and starts as a "
+                 "new player.")) {
       return;
     }
     const platform::Bytes shown = view_.stored[static_cast<size_t>(number - 1)];
@@ -403,14 +409,15 @@ class Editor {
                         game::TrimBlanks(c.AllTimeDate),
                     kWhite);
       }
-      Help({"Each day's champion is the best day score; equal best scores are a tie.",
-            "The all-time champion is the best month ever; A resets it to nobody, so the",
-            "next month's closing (or a caller's better month) sets it again."});
+      Help(
+          "Each day's champion is the best day score; equal best scores are a tie. The all-time "
+          "champion is the best month ever; A resets it to nobody, so the next month's closing (or "
+          "a caller's better month) sets it again.");
       const std::string upper = game::FoldUpper(io_.WaitKey());
       if (upper == setup::kEsc) return;
       if (upper == "A" && view_.hasChampions &&
-          Confirm({"Reset the all-time champion \"" +
-                   game::TrimBlanks(view_.champions.AllTimeName) + "\" to nobody with 0?"})) {
+          Confirm("Reset the all-time champion \"" + game::TrimBlanks(view_.champions.AllTimeName) +
+                  "\" to nobody with 0?")) {
         const platform::Bytes shown = view_.storedChampions;
         Do([&] { return ResetAllTimeChampion(Context(), shown); });
       }
@@ -444,8 +451,9 @@ class Editor {
                         game::RightAligned(std::to_string(game::CountChampDays(r.ChampDays)), 5),
                     kWhite);
       }
-      Help({"Last month as it was closed: the monthly score, the bonus for the days won",
-            "and the total; Won counts the days won. The file is only read."});
+      Help(
+          "Last month as it was closed: the monthly score, the bonus for the days won and the "
+          "total; Won counts the days won. The file is only read.");
       const std::string key = io_.WaitKey();
       if (key == setup::kEsc) return;
       if (IsExtended(key, scan::kPgDn) && first + kListRows < static_cast<int>(rows.size())) {
@@ -457,7 +465,7 @@ class Editor {
 
   // Rewrites both bulletins after confirmation.
   void Bulletins() {
-    if (!Confirm({"Rewrite both bulletin files now from this month's standings?"})) return;
+    if (!Confirm("Rewrite both bulletin files now from this month's standings?")) return;
     Do([&] { return RewriteBulletins(Context(), config_); });
   }
 
