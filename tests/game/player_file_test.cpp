@@ -13,6 +13,7 @@
 #include "records/records.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 
 namespace {
 
@@ -273,3 +274,18 @@ TEST_F(PlayerFile, TwoNodesAppendingNewPlayersTakeDistinctRecords) {
 }
 
 }  // namespace
+
+TEST_F(PlayerFile, NoNameMatchesAVacantRecordAndARemovedPlayerStartsAgainAsNew) {
+  // Record 1 was BOB's until the sysop removed him; ANN is record 2.
+  tourtest::WritePlayers(t.dir.path(), {game::VacantRecord(), tourtest::Player("ANN", 700)});
+  game::Tournament blank = Fresh();
+  t.door.UserName = "   ";
+  game::FindPlayer(t.door, blank);
+  EXPECT_EQ(blank.PlayerRecordNumber, 0) << "a blank name does not find the vacant record";
+
+  tour = Play("Bob");
+  EXPECT_EQ(tour.PlayerRecordNumber, 3) << "appended as a new player";
+  EXPECT_EQ(tour.Player.MonthScore, Currency());
+  EXPECT_TRUE(game::IsVacant(Stored(1))) << "the vacant record keeps its place";
+  EXPECT_EQ(Play("ann").PlayerRecordNumber, 2);
+}

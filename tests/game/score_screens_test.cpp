@@ -110,6 +110,18 @@ TEST(Standings, RanksByMonthlyScoreWithTheBonusAndShowsEveryColumn) {
   EXPECT_EQ(t.caller.Fg(10, 75), 15);  // today's score
 }
 
+TEST(Standings, AVacantRecordTakesNoPlaceAndItsNumberNoBonus) {
+  ScreenDoor t;
+  // Record 2 is a removed player's; a day still naming it gives nobody a bonus.
+  tourtest::WritePlayers(t.dir.path(), {tourtest::Player("ANN", 100), game::VacantRecord(),
+                                        tourtest::Player("CY", 300)});
+  t.tour.Champions.DayChampRecord[4] = 2;
+  t.Run("x", [&] { game::StandingsScreen(t.door, t.tour, false); });
+  EXPECT_EQ(t.caller.Row(10).substr(0, 10), "   1.  CY ");
+  EXPECT_EQ(t.caller.Row(11).substr(0, 10), "   2.  ANN");
+  EXPECT_EQ(t.caller.Row(12), "") << "no third line";
+}
+
 TEST(Standings, SavesTheCallersRecordFirstWhenAsked) {
   ScreenDoor t;
   tourtest::WritePlayers(t.dir.path(), {tourtest::Player("ANN", 100)});
@@ -268,6 +280,17 @@ TEST(ScoreCard, ListsTheDaysScoresAndThoseWhoDidNotPlayLastInFileOrder) {
             blanks + "  4.   " + game::FixedText("CAL", 24) + Right("Not Played", 14));
   EXPECT_EQ(t.caller.Fg(6, 25), 11);
   EXPECT_EQ(t.caller.Fg(6, 60), 15);
+}
+
+TEST(ScoreCard, LeavesAVacantRecordOut) {
+  ScreenDoor t;
+  game::PlayerRecord ann = tourtest::Player("ANN", 100);
+  ann.DayScore[12] = Currency::Points(100);
+  tourtest::WritePlayers(t.dir.path(), {game::VacantRecord(), ann});
+  t.Run("12\rx", [&] { game::DayScoreCard(t.door); });
+  const std::string blanks(17, ' ');
+  EXPECT_EQ(t.caller.Row(6), blanks + "  1.   " + game::FixedText("ANN", 24) + Right("100", 14));
+  EXPECT_EQ(t.caller.Row(7), "") << "no \"Not Played\" line for the vacant record";
 }
 
 TEST(ScoreCard, RefusesADayOutsideTheMonth) {
