@@ -81,6 +81,7 @@ class MaintenanceGuard {
       refusal_ = "The month has ended; the next game start closes it before anything is changed.";
     }
   }
+  // Lets the maintenance lock go.
   ~MaintenanceGuard() {
     if (lock_) lock_->Close();
   }
@@ -98,6 +99,14 @@ class MaintenanceGuard {
 // The message of a file held by a node.
 std::string Busy(const std::string& name) {
   return "A node is using " + name + "; try again in a moment.";
+}
+
+// The warning for an edit of a player who visited today: a node may still hold the record
+// in memory and save it over the edit when that caller's run ends.
+std::string VisitNote(const PlayerRecord& p, const std::string& today, const std::string& what) {
+  if (p.LastVisitDate != game::FixedText(today, PlayerRecord::kDateWidth)) return "";
+  return " The player visited today: a node that still has the player on-line " + what +
+         " when that run ends.";
 }
 
 // Every record of the open player file, in file order.
@@ -205,7 +214,9 @@ EditResult RenamePlayer(const EditContext& c, int number, const platform::Bytes&
                                      "Record " + std::to_string(i + 1) + " already has that name.");
                         }
                       }
-                      all[static_cast<size_t>(number - 1)].Name = stored;
+                      PlayerRecord& p = all[static_cast<size_t>(number - 1)];
+                      const std::string note = VisitNote(p, c.today, "writes the old name back");
+                      p.Name = stored;
                       if (champ) {
                         for (int day = 1; day < game::kDaySlots; ++day) {
                           if (champ->DayChampRecord[day] == number) {
@@ -214,7 +225,7 @@ EditResult RenamePlayer(const EditContext& c, int number, const platform::Bytes&
                           }
                         }
                       }
-                      return EditResult{Outcome::kDone, "Renamed."};
+                      return EditResult{Outcome::kDone, "Renamed." + note};
                     });
 }
 
@@ -240,36 +251,34 @@ EditResult SetHandsAllowed(const EditContext& c, int number, const platform::Byt
         }
         p.HandsAllowed[day] = static_cast<int16_t>(allowed);
         return EditResult{Outcome::kDone, "Hands allowed on day " + std::to_string(day) +
-                                              " set to " + std::to_string(allowed) + "."};
+                                              " set to " + std::to_string(allowed) + "." +
+                                              VisitNote(p, c.today, "writes the old count back")};
       });
 }
 
 EditResult RemovePlayer(const EditContext& c, int number, const platform::Bytes& shown) {
-  return EditPlayer(
-      c, number, shown, true,
-      [&](std::vector<PlayerRecord>& all, std::optional<ChampionsRecord>& champ) {
-        PlayerRecord& p = all[static_cast<size_t>(number - 1)];
-        if (game::IsVacant(p)) return Not(Outcome::kRefused, "The record is vacant already.");
-        const PlayerRecord removed = p;
-        p = game::VacantRecord();
-        if (champ) {
-          for (int day = 1; day < game::kDaySlots; ++day) {
-            // The days it held, and the ties it had a part in.
-            const bool held = champ->DayChampRecord[day] == number;
-            const bool shared = champ->DayChampRecord[day] == 0 &&
-                                champ->DayChampScore[day] > game::Currency() &&
-                                removed.DayScore[day] == champ->DayChampScore[day];
-            if (held || shared) game::RecomputeDayChampion(*champ, day, all);
-          }
-        }
-        std::string message = "Removed; record " + std::to_string(number) + " is vacant.";
-        if (removed.LastVisitDate == game::FixedText(c.today, PlayerRecord::kDateWidth)) {
-          message +=
-              " The player visited today: a node that still has the player on-line "
-              "saves over the vacant record when that run ends.";
-        }
-        return EditResult{Outcome::kDone, message};
-      });
+  return EditPlayer(c, number, shown, true,
+                    [&](std::vector<PlayerRecord>& all, std::optional<ChampionsRecord>& champ) {
+                      PlayerRecord& p = all[static_cast<size_t>(number - 1)];
+                      if (game::IsVacant(p))
+                        return Not(Outcome::kRefused, "The record is vacant already.");
+                      const PlayerRecord removed = p;
+                      p = game::VacantRecord();
+                      if (champ) {
+                        for (int day = 1; day < game::kDaySlots; ++day) {
+                          // The days it held, and the ties it had a part in.
+                          const bool held = champ->DayChampRecord[day] == number;
+                          const bool shared = champ->DayChampRecord[day] == 0 &&
+                                              champ->DayChampScore[day] > game::Currency() &&
+                                              removed.DayScore[day] == champ->DayChampScore[day];
+                          if (held || shared) game::RecomputeDayChampion(*champ, day, all);
+                        }
+                      }
+                      return EditResult{
+                          Outcome::kDone,
+                          "Removed; record " + std::to_string(number) + " is vacant." +
+                              VisitNote(removed, c.today, "saves over the vacant record")};
+                    });
 }
 
 EditResult ResetAllTimeChampion(const EditContext& c, const platform::Bytes& shown) {

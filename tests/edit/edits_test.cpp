@@ -20,9 +20,13 @@ std::string Name(const game::PlayerRecord& p) {
 }
 
 TEST_F(EditFixture, RenameTakesTheDayChampionsAlongAndLeavesTheOtherRecordsAsTheyWere) {
+  players[1].LastVisitDate = edittest::kToday;
+  Store();
   const std::string before = PlayerFile();
   const edit::EditResult r = edit::RenamePlayer(Context(), 2, Shown(2), "  Robert Smith ");
   ASSERT_EQ(r.outcome, Outcome::kDone) << r.message;
+  EXPECT_NE(r.message.find("writes the old name back"), std::string::npos)
+      << "BOB visited today: " << r.message;
 
   const std::string after = PlayerFile();
   ASSERT_EQ(after.size(), before.size());
