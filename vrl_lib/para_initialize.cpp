@@ -96,8 +96,7 @@ void RunSibling(Door& d, const std::string& name) {
       name, d.files.base(), platform::ExecutableDir(), searchPath ? searchPath : "");
   std::string failure;
   if (!program) {
-    failure =
-        "Cannot run " + name + ": not found in the door directory, beside the game or on the PATH";
+    failure = "Cannot run " + name + ": not in the door directory, beside the game or on the PATH";
   } else {
     d.local.Suspend();
     const platform::ProgramRun run = platform::RunProgram(*program, d.files.base());

@@ -79,8 +79,7 @@ void PagesRenderWithoutWarnings(const fs::path& manDir, const std::vector<std::s
   for (const std::string& page : pages) {
     const fs::path path = manDir / page;
     ASSERT_TRUE(fs::exists(path)) << path;
-    const CommandResult r = RunCommand({"man", "--warnings", "-l", path.string()},
-                                       {"MANWIDTH=80", "MAN_KEEP_FORMATTING=0"});
+    const CommandResult r = RunCommand({"man", "--warnings", "-l", path.string()}, {"MANWIDTH=80"});
     EXPECT_EQ(r.status, 0) << page;
     EXPECT_EQ(r.err, "") << page;
     EXPECT_NE(r.out.find("NAME"), std::string::npos) << page;
