@@ -152,8 +152,12 @@ class UnpackedPackage : public ::testing::Test {
   void SetUp() override {
     const fs::path dir = fs::path(CW_BINARY_DIR) / "package";
     if (fs::exists(dir)) {
+      // The newest, should an older version's package still lie there.
       for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() == ".deb") deb = entry.path();
+        if (entry.path().extension() != ".deb") continue;
+        if (deb.empty() || fs::last_write_time(entry.path()) > fs::last_write_time(deb)) {
+          deb = entry.path();
+        }
       }
     }
     if (deb.empty())
