@@ -1,7 +1,7 @@
 #include "config/setup_io.h"
 
-#include "config/screen_library.h"
 #include "config/setup_screen.h"
+#include "config/shipped_files.h"
 #include "platform/errors.h"
 
 namespace setup {
@@ -45,18 +45,19 @@ void SetupIo::WaitTicks(int ticks) {
 void SetupIo::ShowSetupScreen(int entry, bool clearFirst) {
   if (clearFirst) ClearScreen();
   const std::string library = std::string(kFileBase) + ".SLB";
-  platform::Bytes bytes;
+  std::string text;
   try {
-    if (!files.Exists(library)) {
+    // The data directory's library, or the installed one.
+    if (!config::FindShippedFile(files, library)) {
       ClearScreen();
       PutText(1, 1, library + " file does not exist and is needed to run.", kAttrPlain);
       throw ProgramEnd{Ending::kNoLibrary};
     }
-    bytes = files.ReadAll(library, platform::Lock::kNone);
+    text = config::ReadShippedEntry(files, library, entry, platform::Lock::kNone);
   } catch (const platform::RunError&) {
     throw ProgramEnd{Ending::kFileFailure};
   }
-  config::DrawSetupText(console, config::ReadEntry(bytes, entry));
+  config::DrawSetupText(console, text);
 }
 
 void SetupIo::ClearScreen() {

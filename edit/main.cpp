@@ -2,12 +2,14 @@
 // With no arguments it runs on the sysop's own terminal; "export WHAT [--json]" writes an
 // export to standard output; "--help" says how.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/setup_io.h"
+#include "config/shipped_files.h"
 #include "edit/editor.h"
 #include "edit/exports.h"
 #include "edit/tournament_edits.h"
@@ -87,7 +89,7 @@ int Interactive(const platform::Files& files) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const platform::Files files;
+  const platform::Files files(std::filesystem::current_path(), config::InstalledDir());
   if (args.empty()) return Interactive(files);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(edit::HelpText().c_str(), stdout);

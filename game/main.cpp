@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "config/shipped_files.h"
 #include "game/calendar.h"
 #include "game/closing.h"
 #include "game/main_flow.h"
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::Console console;
   vrl::AttachableTerminal local;
-  platform::Files files(std::filesystem::current_path());
+  platform::Files files(std::filesystem::current_path(), config::InstalledDir());
+  // Every screen of the game is in the screen library: without one there is no run.
+  if (config::ReportMissingLibrary(files, "CRTWALLS", clock)) return 0;
   vrl::Door d(vrl::DoorSeams{clock, console, local, files});
   d.signals = &signals;
 

@@ -185,7 +185,8 @@ void LockFd(int fd, Lock lock, const std::string& path) {
 
 // ---- Files ----------------------------------------------------------------------------
 
-Files::Files(fs::path base) : base_(std::move(base)) {}
+Files::Files(fs::path base, fs::path installed)
+    : base_(std::move(base)), installed_(std::move(installed)) {}
 
 fs::path Files::Resolve(const std::string& path) const {
   if (path.find('\0') != std::string::npos) {

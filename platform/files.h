@@ -24,10 +24,15 @@ enum class Lock {
 
 // The door's view of the file system: every relative path is taken from `base`
 // (the door's data directory), so tests run many doors over different directories.
+// `installed` is the directory of the files installed with the programs (the screen
+// library, the opening pictures), where a file the data directory lacks is looked for;
+// empty when there is none.
 class Files {
  public:
-  explicit Files(std::filesystem::path base = std::filesystem::current_path());
+  explicit Files(std::filesystem::path base = std::filesystem::current_path(),
+                 std::filesystem::path installed = {});
   const std::filesystem::path& base() const { return base_; }
+  const std::filesystem::path& installed() const { return installed_; }
 
   // Turns a DOS-style or Linux-style path into a Linux path: "\" to "/", drive letter
   // dropped, relative to base, each component matched case-insensitively when the exact
@@ -51,6 +56,7 @@ class Files {
 
  private:
   std::filesystem::path base_;
+  std::filesystem::path installed_;
 };
 
 // An open record file: fixed-size records numbered from 1, positioned reads and writes.

@@ -29,14 +29,31 @@ std::filesystem::path ExecutableDir() {
   return self.parent_path();
 }
 
+std::filesystem::path InstalledDataDir(const std::filesystem::path& exeDir,
+                                       const std::string& package) {
+  if (exeDir.empty()) return {};
+  return (exeDir / ".." / "share" / package).lexically_normal();
+}
+
 std::optional<std::filesystem::path> FindProgram(const std::string& name,
                                                  const std::filesystem::path& workDir,
-                                                 const std::filesystem::path& exeDir) {
+                                                 const std::filesystem::path& exeDir,
+                                                 const std::string& searchPath) {
   if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
   const std::filesystem::path here =
       (workDir.empty() ? std::filesystem::path(".") : workDir) / name;
   if (IsExecutableFile(here)) return here;
   if (!exeDir.empty() && IsExecutableFile(exeDir / name)) return exeDir / name;
+  // An empty PATH entry means the working directory, which was looked at first.
+  for (size_t start = 0; start <= searchPath.size();) {
+    size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string dir = searchPath.substr(start, end - start);
+    start = end + 1;
+    if (!dir.empty() && IsExecutableFile(std::filesystem::path(dir) / name)) {
+      return std::filesystem::path(dir) / name;
+    }
+  }
   return std::nullopt;
 }
 

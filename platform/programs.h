@@ -11,11 +11,19 @@ namespace platform {
 // The directory of the running executable (from /proc/self/exe), or empty when unknown.
 std::filesystem::path ExecutableDir();
 
-// Finds the program `name`: first in `workDir`, then in `exeDir` (skipped when empty).
+// The directory where an installed package `package` keeps its shared files:
+// `../share/<package>` from the executable's directory `exeDir` (empty when that is unknown),
+// so an install under any prefix, a staging root or an unpacked package finds its own.
+std::filesystem::path InstalledDataDir(const std::filesystem::path& exeDir,
+                                       const std::string& package);
+
+// Finds the program `name`: first in `workDir`, then in `exeDir` (skipped when empty), then
+// in the directories of `searchPath` (a PATH value, ':'-separated; empty entries skipped).
 // Only an executable regular file counts.
 std::optional<std::filesystem::path> FindProgram(const std::string& name,
                                                  const std::filesystem::path& workDir,
-                                                 const std::filesystem::path& exeDir);
+                                                 const std::filesystem::path& exeDir,
+                                                 const std::string& searchPath = "");
 
 // What became of a program started by RunProgram.
 struct ProgramRun {

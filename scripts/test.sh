@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a plain build and an ASan+UBSan build.
+# Builds and runs every test twice: a plain build and an ASan+UBSan build. The plain build's
+# tests also make the Debian package (cpack) and run it unpacked into a scratch root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

@@ -1,8 +1,10 @@
 // cw_setup: the sysop's configuration program. It runs on the sysop's own terminal only.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "config/setup_io.h"
+#include "config/shipped_files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -40,12 +42,16 @@ int main() {
   }
   platform::Console console;
   platform::SystemClock clock;
-  const platform::Files files;
+  const platform::Files files(std::filesystem::current_path(), config::InstalledDir());
   setup::SetupIo io{console, *terminal, clock, files};
   const setup::Ending ending = setup::RunSetup(io);
   terminal.reset();  // the terminal goes back to the shell
   if (ending == setup::Ending::kSaved || ending == setup::Ending::kNoLibrary) {
     PrintFinalScreen(console);
   }
+  // The screen said the library is missing; the sysop's shell and the error file also learn
+  // where it was looked for.
+  if (ending == setup::Ending::kNoLibrary)
+    config::ReportMissingLibrary(files, setup::kFileBase, clock);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "vrl_lib/para_initialize.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -90,11 +91,12 @@ std::string SiblingName(const Door& d, const std::string& suffix) {
 }
 
 void RunSibling(Door& d, const std::string& name) {
-  const std::optional<std::filesystem::path> program =
-      platform::FindProgram(name, d.files.base(), platform::ExecutableDir());
+  const char* searchPath = std::getenv("PATH");
+  const std::optional<std::filesystem::path> program = platform::FindProgram(
+      name, d.files.base(), platform::ExecutableDir(), searchPath ? searchPath : "");
   std::string failure;
   if (!program) {
-    failure = "Cannot run " + name + ": not found in the door directory or beside the game";
+    failure = "Cannot run " + name + ": not in the door directory, beside the game or on the PATH";
   } else {
     d.local.Suspend();
     const platform::ProgramRun run = platform::RunProgram(*program, d.files.base());

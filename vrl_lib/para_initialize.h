@@ -46,10 +46,10 @@ struct StartSteps {
 // ("CW" + "_SETUP" -> "cw_setup").
 std::string SiblingName(const Door& d, const std::string& suffix);
 
-// Starts the sibling program `name` without arguments, found in the door's directory and
-// then beside the running executable, with the local terminal handed over while it runs,
-// and waits for it. A program that is missing or cannot be started is reported on the
-// local screen in one line.
+// Starts the sibling program `name` without arguments, found in the door's directory, then
+// beside the running executable, then on the PATH, with the local terminal handed over while it
+// runs, and waits for it. A program that is missing or cannot be started is reported on the local
+// screen in one line.
 void RunSibling(Door& d, const std::string& name);
 
 // Reads the configuration (entries 1-11) into the door, acts on the command tail and sets

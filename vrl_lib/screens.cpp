@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "config/screen_library.h"
+#include "config/shipped_files.h"
 #include "vrl_lib/output.h"
 
 namespace vrl {
@@ -74,16 +74,16 @@ int ColourByte(char c) {
   return c == '0' ? 0 : static_cast<unsigned char>(c);
 }
 
-// Reads the text of one entry from the library file, under the shared lock in multi-node
-// operation. The file is open only while it is read, so no display holds it.
+// Reads the text of one entry from the library file (the data directory's, or the installed
+// one for an entry it lacks), under the shared lock in multi-node operation. The file is
+// open only while it is read, so no display holds it.
 std::string ReadLibraryEntry(Door& d, int entry, const std::string& extension) {
   std::string ext = extension;
   ext.erase(0, ext.find_first_not_of(' '));
   ext.erase(ext.find_last_not_of(' ') + 1);
   if (ext.empty()) ext = "SLB";
   const std::string path = d.FileBase + "." + ext;
-  platform::Bytes bytes = FileOp(d, [&] { return d.files.ReadAll(path, d.SharedLock()); });
-  return config::ReadEntry(bytes, entry);
+  return FileOp(d, [&] { return config::ReadShippedEntry(d.files, path, entry, d.SharedLock()); });
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "config/shipped_files.h"
 #include "platform/cp437.h"
 #include "platform/screen_buffer.h"
 #include "vrl_lib/closing.h"
@@ -271,8 +273,10 @@ void DisplayAnsAsc(Door& d) {
   } else {
     return;
   }
-  const std::string path = d.DataFile(ext);
-  if (!d.files.Exists(path)) return;
+  // The data directory's own picture, else the installed one.
+  const std::optional<std::string> found = config::FindShippedFile(d.files, d.DataFile(ext));
+  if (!found) return;
+  const std::string& path = *found;
 
   d.OutLine.clear();
   PrintAt(d, 1, 1, 16, 0, 0);

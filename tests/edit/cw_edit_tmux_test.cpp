@@ -44,7 +44,7 @@ TEST(CwEditInTmux, CrtwallsEditRenamesAPlayerAndTheDayHeHolds) {
   const std::string players = dir.Read("CRTWALLS.DAT");
   const std::string champs = dir.Read("CRTWALLS.CHP");
 
-  cwtest::TmuxSession tmux(dir.path(), (build / "game" / "crtwalls").string() + " EDIT");
+  cwtest::TmuxSession tmux(dir.path(), {(build / "game" / "crtwalls").string(), "EDIT"});
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("this month's players")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("2,500")) << tmux.Screen();

@@ -38,6 +38,28 @@ TEST(FindProgram, SkipsWhatCannotBeRun) {
   EXPECT_FALSE(platform::FindProgram("../cw_edit", work.path(), {}));
 }
 
+TEST(FindProgram, LooksOnThePathLastInItsOrder) {
+  TempDir work, exe, first, second;
+  Script(second, "cw_setup", "");
+  const std::string path = ":" + first.path().string() + "::" + second.path().string() + ":";
+  EXPECT_EQ(platform::FindProgram("cw_setup", work.path(), exe.path(), path),
+            second.path() / "cw_setup");
+  Script(first, "cw_setup", "");
+  EXPECT_EQ(platform::FindProgram("cw_setup", work.path(), exe.path(), path),
+            first.path() / "cw_setup");
+  Script(exe, "cw_setup", "");  // beside the game comes before the PATH
+  EXPECT_EQ(platform::FindProgram("cw_setup", work.path(), exe.path(), path),
+            exe.path() / "cw_setup");
+  EXPECT_FALSE(platform::FindProgram("cw_edit", work.path(), exe.path(), path));
+}
+
+TEST(InstalledDataDir, IsShareBesideTheProgramsDirectory) {
+  EXPECT_EQ(platform::InstalledDataDir("/usr/bin", "crtwalls"), "/usr/share/crtwalls");
+  EXPECT_EQ(platform::InstalledDataDir("/tmp/root/opt/cw/bin/", "crtwalls"),
+            "/tmp/root/opt/cw/share/crtwalls");
+  EXPECT_EQ(platform::InstalledDataDir("", "crtwalls"), "");
+}
+
 TEST(ExecutableDir, IsTheDirectoryOfThisTestProgram) {
   EXPECT_TRUE(std::filesystem::exists(platform::ExecutableDir() / "test_platform"));
 }

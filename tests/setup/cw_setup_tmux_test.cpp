@@ -2,9 +2,7 @@
 // send-keys and read with capture-pane, it fills the form, creates and edits a node table
 // and saves; the files it leaves are then checked byte for byte.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +17,6 @@ namespace setuptest {
 namespace {
 
 using cwtest::OnPath;
-using cwtest::RunCommand;
 using cwtest::TmuxSession;
 
 TEST(CwSetupInTmux, FillsTheFormCreatesANodeTableAndSaves) {
@@ -32,7 +29,7 @@ TEST(CwSetupInTmux, FillsTheFormCreatesANodeTableAndSaves) {
   const std::string nodeDir = (dir.path() / "nodes").string();  // typed in small letters
   if (nodeDir.size() > 40) GTEST_SKIP() << "temporary directory too long for the field";
 
-  TmuxSession tmux(dir.path(), program);
+  TmuxSession tmux(dir.path(), {program});
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Configuration File Not Found")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("Help for field 1")) << tmux.Screen();

@@ -290,7 +290,7 @@ TEST_F(Siblings, AMissingProgramIsReportedInOneLine) {
   vrl::RunSibling(d, "cw_edit");
   EXPECT_TRUE(local.events.empty());
   EXPECT_EQ(ConsoleRow(console, 1),
-            "Cannot run cw_edit: not found in the door directory or beside the game");
+            "Cannot run cw_edit: not in the door directory, beside the game or on the PATH");
   EXPECT_EQ(ConsoleRow(console, 2), "");
 }
 
