@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <string>
 
+#include "config/config_file.h"
 #include "game/calendar.h"
 #include "game/closing.h"
 #include "game/main_flow.h"
+#include "league/league_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -35,6 +38,14 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
   }
 }
 
+// True when the command line holds `word` (in any case).
+bool HasWord(int argc, char** argv, const std::string& word) {
+  for (int i = 1; i < argc; ++i) {
+    if (config::Upper(argv[i]) == word) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Runs one door run on the real terminal, clock and files; always exits with 0.
@@ -44,11 +55,17 @@ int main(int argc, char** argv) {
   platform::Console console;
   vrl::AttachableTerminal local;
   platform::Files files(std::filesystem::current_path());
+  // LEAGUEKEY: the sysop makes this board's league signing keys; no run follows.
+  if (HasWord(argc, argv, "LEAGUEKEY")) return league::MakeKeyCommand(files, std::cout);
   vrl::Door d(vrl::DoorSeams{clock, console, local, files});
   d.signals = &signals;
 
   game::MainFlow flow;
   flow.services = game::TournamentServices();
+  // A board in a league (a league file in the data directory) plays the league's decks and
+  // menus; any other board's run stays its own.
+  league::LeagueRun leagueRun;
+  if (league::LeagueFilePresent(files)) league::InstallLeague(flow, leagueRun);
   vrl::TerminalState terminal;
   vrl::InstallErrorTrap(d);
   vrl::UseScreenLibrary(d);

@@ -2,6 +2,9 @@
 // played, the champions record, and the operations on the player and champions files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "game/records.h"
@@ -19,6 +22,18 @@ inline constexpr Currency kDayChampionBonus = Currency::FromRaw(5000 * Currency:
 inline constexpr const char* kNobodyYet = "Nobody Yet";
 inline constexpr const char* kPlayersTied = "Player's Tied";
 
+struct Tournament;
+
+// Where a league of boards plugs into the tournament; an empty hook leaves the board's own
+// tournament exactly as it is.
+struct TournamentHooks {
+  // The shuffle generator's start state for this month's decks (the same on every member
+  // board); empty or none: the decks are seeded from the time of day.
+  std::function<std::optional<uint32_t>(vrl::Door&)> deckState;
+  // Runs in the closing once the caller's record and the bulletins are written.
+  std::function<void(vrl::Door&, Tournament&)> recordsSaved;
+};
+
 // The tournament state of a run, owned by the game for the whole run.
 struct Tournament {
   PlayerRecord Player;         // the caller's record in memory
@@ -31,6 +46,7 @@ struct Tournament {
   Currency BonusSoFar;         // the bonus for the days of this month the caller holds
   int HandsPerDay = 3;         // configured hands per day, 1-5
   ChampionsRecord Champions;   // the champions record as last read or written by this run
+  TournamentHooks hooks;       // a league's, when the board is in one
 };
 
 // Data-file names of the tournament.
