@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "config/config_file.h"

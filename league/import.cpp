@@ -60,8 +60,8 @@ void MoveAside(const fs::path& from, const fs::path& refusedDir, const std::stri
 // Appends one line to the league log.
 void Log(const platform::Files& files, const std::string& line) {
   const std::string text = line + "\r\n";
-  files.Append(kLogFile, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                                  text.size()),
+  files.Append(kLogFile,
+               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                platform::Lock::kNone);
 }
 
@@ -186,8 +186,9 @@ LeagueChampion ReadChampion(const platform::Files& files) {
 void WriteChampion(const platform::Files& files, const LeagueChampion& c) {
   const std::string text = MonthKey(c.year, c.month) + "\n" + c.name + "\n" + c.boardName + "\n" +
                            std::to_string(c.total.raw()) + "\n";
-  files.ReplaceWhole(kChampionFile, std::span<const uint8_t>(
-                                        reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  files.ReplaceWhole(
+      kChampionFile,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace league

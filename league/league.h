@@ -47,14 +47,14 @@ inline constexpr int kGraceDays = 7;
 
 // The league file and the other files of the league in the data directory.
 inline constexpr const char* kLeagueFile = "CWLEAGUE.CFG";
-inline constexpr const char* kKeyFile = "CWLEAGUE.KEY";         // made by LEAGUEKEY
-inline constexpr const char* kSequenceFile = "CWLEAGUE.SEQ";    // this board's last sequence
-inline constexpr const char* kLockFile = "CWLEAGUE.LCK";        // held while packets move
-inline constexpr const char* kLogFile = "CWLEAGUE.LOG";         // applied and refused packets
-inline constexpr const char* kChampionFile = "CWLEAGUE.CHP";    // last month's champion
-inline constexpr const char* kStoreDir = "CWLEAGUE";            // the applied packets
-inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";      // default for refused packets
-inline constexpr const char* kPacketExtension = ".cwl";          // packets travel as *.cwl
+inline constexpr const char* kKeyFile = "CWLEAGUE.KEY";       // made by LEAGUEKEY
+inline constexpr const char* kSequenceFile = "CWLEAGUE.SEQ";  // this board's last sequence
+inline constexpr const char* kLockFile = "CWLEAGUE.LCK";      // held while packets move
+inline constexpr const char* kLogFile = "CWLEAGUE.LOG";       // applied and refused packets
+inline constexpr const char* kChampionFile = "CWLEAGUE.CHP";  // last month's champion
+inline constexpr const char* kStoreDir = "CWLEAGUE";          // the applied packets
+inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";    // default for refused packets
+inline constexpr const char* kPacketExtension = ".cwl";       // packets travel as *.cwl
 
 // A league file or key file that cannot be used: error 70 when others may read a secret,
 // error 255 for a line or value that is wrong. The message names the file and the line,

@@ -94,7 +94,8 @@ Packet OwnPacket(vrl::Door& d, const LeagueConfig& league, Month m) {
   std::set<std::string> seen;
   const size_t size = game::PlayerRecord::kSize;
   for (size_t at = 0; at + size <= players.size() && p.players.size() < kMaxPlayers; at += size) {
-    const game::PlayerRecord r = game::DecodePlayer(std::span<const uint8_t>(players).subspan(at, size));
+    const game::PlayerRecord r =
+        game::DecodePlayer(std::span<const uint8_t>(players).subspan(at, size));
     PacketPlayer pl;
     pl.name = CleanName(r.Name, kMaxNameLength);
     // Two records of one name (two nodes adding a player at once): the first counts.
@@ -332,7 +333,8 @@ void LeagueMaintenance(vrl::Door& d, game::Tournament& t, const LeagueRun& run) 
     context.month = today.month;
     context.day = today.day;
     context.currentDigest = OwnHandsDigest(d);
-    context.lastMonthDigest = HandsDigest(LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
+    context.lastMonthDigest =
+        HandsDigest(LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
     const ImportReport report = ImportInbound(d.files, league, context, Stamp(d));
     const int lastKey = last.year * 100 + last.month;
     if (std::find(report.monthsChanged.begin(), report.monthsChanged.end(), lastKey) !=
@@ -433,17 +435,22 @@ LeagueBulletins BuildLeagueBulletins(vrl::Door& d, const LeagueConfig& league,
     b.plain += plain + "\r\n";
   };
   const std::string title = "* Court Walls League: " + league.leagueName + " *";
-  const std::string pad(static_cast<size_t>(std::max(0, 40 - static_cast<int>(title.size()) / 2)), ' ');
+  const std::string pad(static_cast<size_t>(std::max(0, 40 - static_cast<int>(title.size()) / 2)),
+                        ' ');
   line(esc + "[2J", "\x0C");
   line(pad + yellow + title, pad + title);
   line(magenta + std::string(79, '\xDF'), std::string(79, '\xDF'));
   const std::string champion = ChampionText(d, last);
-  const std::string cpad(static_cast<size_t>(std::max(0, 40 - static_cast<int>(champion.size()) / 2)), ' ');
-  line(cpad + yellow + champion.substr(0, 28) + red + champion.substr(28, 3) + cyan + champion.substr(31),
+  const std::string cpad(
+      static_cast<size_t>(std::max(0, 40 - static_cast<int>(champion.size()) / 2)), ' ');
+  line(cpad + yellow + champion.substr(0, 28) + red + champion.substr(28, 3) + cyan +
+           champion.substr(31),
        cpad + champion);
   line(magenta + std::string(79, '\xCD'), std::string(79, '\xCD'));
-  const std::string h1 = " Rank  Player            Board          Monthly   League      Total Hands   Days";
-  const std::string h2 = "  ##   Name                               Score    Bonus      Score   Won Played";
+  const std::string h1 =
+      " Rank  Player            Board          Monthly   League      Total Hands   Days";
+  const std::string h2 =
+      "  ##   Name                               Score    Bonus      Score   Won Played";
   line(white + h1, h1);
   line(white + h2, h2);
   line(magenta + std::string(79, '\xCD'), std::string(79, '\xCD'));

@@ -65,8 +65,10 @@ void CheckOwnerOnly(const std::filesystem::path& path, const std::string& shown)
   if (!S_ISREG(st.st_mode)) throw LeagueError(platform::kBadData, shown + " is not a file");
   if ((st.st_mode & 077) != 0) {
     throw LeagueError(platform::kPermissionDenied,
-                      shown + " holds a league secret and may be read by others: make it "
-                              "readable by its owner only (chmod 600 " + shown + ")");
+                      shown +
+                          " holds a league secret and may be read by others: make it "
+                          "readable by its owner only (chmod 600 " +
+                          shown + ")");
   }
 }
 
@@ -95,8 +97,8 @@ const Member* LeagueConfig::FindMember(const std::string& id) const {
 bool ValidId(const std::string& id) {
   if (id.empty() || id.size() > kMaxIdLength) return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -122,8 +124,8 @@ std::optional<Bytes> FromHex(const std::string& text, size_t size) {
   if (text.size() != size * 2) return std::nullopt;
   Bytes out(size);
   size_t length = 0;
-  if (sodium_hex2bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                     nullptr) != 0 ||
+  if (sodium_hex2bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr) !=
+          0 ||
       length != size) {
     return std::nullopt;
   }
@@ -190,7 +192,8 @@ LeagueConfig ParseLeague(const std::string& text,
       const std::vector<std::string> f = Fields(value);
       if (f.size() != 4) Bad(lineNo, "member = board id, board name, address, public key");
       Member m;
-      if (!ValidId(f[0])) Bad(lineNo, "a member's board id must be 1 to 16 letters, digits, - or _");
+      if (!ValidId(f[0]))
+        Bad(lineNo, "a member's board id must be 1 to 16 letters, digits, - or _");
       m.id = f[0];
       m.name = CleanName(f[1], kMaxBoardNameLength);
       if (m.name.empty()) m.name = m.id;

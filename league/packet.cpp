@@ -185,9 +185,8 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
       if (s) pl.dayScore[day] = *s;
     }
     if (!r.ok()) break;
-    if (pl.name.empty() || !scoresOk || pl.handsWon < 0 ||
-        pl.handsWon > kMaxHandsWon || pl.daysPlayed < 0 || pl.daysPlayed > 31 ||
-        !names.insert(config::Upper(pl.name)).second) {
+    if (pl.name.empty() || !scoresOk || pl.handsWon < 0 || pl.handsWon > kMaxHandsWon ||
+        pl.daysPlayed < 0 || pl.daysPlayed > 31 || !names.insert(config::Upper(pl.name)).second) {
       why = "damaged player " + std::to_string(i + 1);
       return std::nullopt;
     }
@@ -237,8 +236,7 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
   const bool thisMonth = p->year == context.year && p->month == context.month;
   const int lastYear = context.month == 1 ? context.year - 1 : context.year;
   const int lastMonth = context.month == 1 ? 12 : context.month - 1;
-  const bool inGrace =
-      p->year == lastYear && p->month == lastMonth && context.day <= kGraceDays;
+  const bool inGrace = p->year == lastYear && p->month == lastMonth && context.day <= kGraceDays;
   if (!thisMonth && !inGrace) {
     v.reason = "wrong month " + std::to_string(p->month) + "/" + std::to_string(p->year);
     return v;
@@ -257,8 +255,8 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
 
 uint32_t DeckState(const LeagueConfig& league, int year, int month) {
   if (sodium_init() < 0) throw LeagueError(platform::kBadData, "libsodium cannot start");
-  const std::string input = "court-walls league decks\n" + league.leagueId + "\n" +
-                            std::to_string(year * 100 + month);
+  const std::string input =
+      "court-walls league decks\n" + league.leagueId + "\n" + std::to_string(year * 100 + month);
   std::array<uint8_t, 32> out{};
   crypto_generichash(out.data(), out.size(), reinterpret_cast<const uint8_t*>(input.data()),
                      input.size(), league.deckSecret.data(), league.deckSecret.size());

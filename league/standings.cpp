@@ -61,7 +61,8 @@ LeagueMonth RankLeague(const LeagueConfig& league, const std::vector<Packet>& pa
       r.monthScore = pl.monthScore;
       for (int day = 1; day <= 31; ++day) {
         const auto [hb, hp] = holder[static_cast<size_t>(day)];
-        if (holders[static_cast<size_t>(day)] == 1 && hb == b && hp == p) r.bonus += kLeagueDayBonus;
+        if (holders[static_cast<size_t>(day)] == 1 && hb == b && hp == p)
+          r.bonus += kLeagueDayBonus;
       }
       r.total = r.monthScore + r.bonus;
       r.handsWon = pl.handsWon;

@@ -28,13 +28,14 @@ struct ImportScene {
       std::vector<league::PacketPlayer> players;
       players.reserve(kPlayers);
       for (int i = 0; i < kPlayers; ++i) {
-        players.push_back(leaguetest::Player("PLAYER " + std::to_string(b) + "-" + std::to_string(i),
-                                             (i * 7919) % 5000 * 100, 1 + i % 20, (i * 31) % 900));
+        players.push_back(
+            leaguetest::Player("PLAYER " + std::to_string(b) + "-" + std::to_string(i),
+                               (i * 7919) % 5000 * 100, 1 + i % 20, (i * 31) % 900));
       }
-      const league::Packet p =
-          leaguetest::MakePacket(league, static_cast<size_t>(b), 2026, 6, 1, context.currentDigest,
-                                 std::move(players));
-      packets.push_back(league::EncodePacket(p, league.members[static_cast<size_t>(b)].keys.secretKey));
+      const league::Packet p = leaguetest::MakePacket(league, static_cast<size_t>(b), 2026, 6, 1,
+                                                      context.currentDigest, std::move(players));
+      packets.push_back(
+          league::EncodePacket(p, league.members[static_cast<size_t>(b)].keys.secretKey));
     }
     fs::create_directories(dir.path() / "IN");
   }
@@ -43,7 +44,8 @@ struct ImportScene {
     fs::remove_all(dir.path() / league::kStoreDir);
     for (int b = 0; b < kPackets; ++b) {
       dir.Write("IN/p" + std::to_string(b) + ".cwl",
-                std::string(packets[static_cast<size_t>(b)].begin(), packets[static_cast<size_t>(b)].end()));
+                std::string(packets[static_cast<size_t>(b)].begin(),
+                            packets[static_cast<size_t>(b)].end()));
     }
   }
 
@@ -76,8 +78,8 @@ void BM_RankHundredPackets(benchmark::State& state) {
   scene.Arrive();
   league::ImportInbound(scene.files, scene.config, scene.context, "06-20-2026 12:00:00");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        league::RankLeague(scene.config, league::StoredPackets(scene.files, scene.config, 2026, 6)));
+    benchmark::DoNotOptimize(league::RankLeague(
+        scene.config, league::StoredPackets(scene.files, scene.config, 2026, 6)));
   }
   state.SetItemsProcessed(state.iterations() * kPackets * kPlayers);
 }

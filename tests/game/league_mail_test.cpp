@@ -115,9 +115,20 @@ std::vector<std::string> Packets(const fs::path& dir) {
 struct Board {
   Board(const leaguetest::League& l, size_t self, const std::string& caller, int ownPort,
         int otherPort, const std::string& date) {
-    const std::vector<std::string> config = {
-        "Board " + std::to_string(self + 1), "Sy Sop", "N", "LOG", "Wildcat", "DOOR.SYS", "", "",
-        "Welcome", "", "", "3", "0", "31"};
+    const std::vector<std::string> config = {"Board " + std::to_string(self + 1),
+                                             "Sy Sop",
+                                             "N",
+                                             "LOG",
+                                             "Wildcat",
+                                             "DOOR.SYS",
+                                             "",
+                                             "",
+                                             "Welcome",
+                                             "",
+                                             "",
+                                             "3",
+                                             "0",
+                                             "31"};
     std::string text;
     for (const std::string& line : config) text += line + "\r\n";
     dir.Write("CRTWALLS.CFG", text);
@@ -162,16 +173,15 @@ struct Board {
     const leaguetest::Board& me = l.members[self];
     const leaguetest::Board& other = l.members[1 - self];
     const std::string root = dir.path().string();
-    const std::string conf =
-        "domain fidonet " + root + "/bink/outb 2\n" +
-        "address " + me.address + "@fidonet\n" +
-        "sysname \"" + me.name + "\"\nsysop \"Sy Sop\"\nlocation \"Test\"\n"
-        "nodeinfo 115200,TCP,BINKP\n" +
-        "iport " + std::to_string(ownPort) + "\n" +
-        "inbound " + root + "/IN\n" + "inbound-nonsecure " + root + "/IN\n" +
-        "temp-inbound " + root + "/bink/tmp\n" + "log " + root + "/bink/binkd.log\n" +
-        "loglevel 6\nconlog 0\n" +
-        "node " + other.address + "@fidonet 127.0.0.1:" + std::to_string(otherPort) + " pw\n";
+    const std::string conf = "domain fidonet " + root + "/bink/outb 2\n" + "address " + me.address +
+                             "@fidonet\n" + "sysname \"" + me.name +
+                             "\"\nsysop \"Sy Sop\"\nlocation \"Test\"\n"
+                             "nodeinfo 115200,TCP,BINKP\n" +
+                             "iport " + std::to_string(ownPort) + "\n" + "inbound " + root +
+                             "/IN\n" + "inbound-nonsecure " + root + "/IN\n" + "temp-inbound " +
+                             root + "/bink/tmp\n" + "log " + root + "/bink/binkd.log\n" +
+                             "loglevel 6\nconlog 0\n" + "node " + other.address +
+                             "@fidonet 127.0.0.1:" + std::to_string(otherPort) + " pw\n";
     dir.Write("bink/binkd.conf", conf);
   }
 

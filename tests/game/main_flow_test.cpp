@@ -427,7 +427,8 @@ TEST(LeagueMenus, ABoardInALeagueHasTheLeagueMenusWithEightAndNine) {
   FlowDoor t;
   JoinLeague(t);
   EXPECT_EQ(t.Keys({"8", "9", "2", "1"}, [&] { game::MainMenu(t.door, t.flow); }), -1);
-  EXPECT_EQ(t.calls, (std::vector<std::string>{"league standings", "league champions", "standings"}));
+  EXPECT_EQ(t.calls,
+            (std::vector<std::string>{"league standings", "league champions", "standings"}));
   EXPECT_EQ(Count(t.stream, Token(88)), 4) << "drawn again after each screen";
   EXPECT_EQ(Count(t.stream, Token(25)), 0);
 

@@ -1,6 +1,8 @@
 // The league in the game's run, over two member boards' data directories: the same decks
 // on both, packets sent when a run ends and imported at the next start, the month's
 // closing with a late packet, the league screens and bulletins.
+#include "league/league_door.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "game/maintenance.h"
 #include "game/records.h"
 #include "game/tournament.h"
-#include "league/league_door.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
 
@@ -54,7 +55,8 @@ struct MemberBoard {
   game::Tournament& T() { return flow.play.tournament; }
   // The league's ranking of a month as stored here.
   league::LeagueMonth Month(int year, int month) {
-    return league::RankLeague(*run.config, league::StoredPackets(t.files, *run.config, year, month));
+    return league::RankLeague(*run.config,
+                              league::StoredPackets(t.files, *run.config, year, month));
   }
 
   cwtest::TestDoor t;
@@ -133,7 +135,8 @@ TEST(LeagueRun, TwoMembersDealTheSameDecksAndRankEachOthersPlayers) {
   league::LeagueStandingsScreen(a.t.door, a.T(), a.run);
   a.t.Sent();
   EXPECT_NE(a.t.caller.Row(1).find("League Standings"), std::string::npos);
-  EXPECT_EQ(a.t.caller.Row(10), "   1.  BOB               Board 2          2,500    5,000      7,500     0      1");
+  EXPECT_EQ(a.t.caller.Row(10),
+            "   1.  BOB               Board 2          2,500    5,000      7,500     0      1");
   EXPECT_EQ(a.t.caller.Text(11, 8, 5), "ALICE");
   EXPECT_EQ(a.t.caller.Text(12, 8, 5), "CAROL");
   EXPECT_NE(a.t.caller.Row(5).find("Test League: 2 boards, 3 players"), std::string::npos);
@@ -154,8 +157,8 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
 
   // June 3rd: the month is closed at the first start; BOB's May packet arrives late.
   const platform::Bytes mayDecks = league::LeagueHandsFile(*a.run.config, 2026, 5, 31);
-  const league::Packet late = leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(mayDecks),
-                                                     {leaguetest::Player("BOB", 9000)});
+  const league::Packet late = leaguetest::MakePacket(
+      l, 1, 2026, 5, 3, league::HandsDigest(mayDecks), {leaguetest::Player("BOB", 9000)});
   const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
   a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
   a.t.clock.Set("06-03-2026", 43200.0);
@@ -183,7 +186,8 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
 TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
   const League l(2);
   MemberBoard a(l, 0, "06-10-2026", 43200.0);
-  fs::permissions(a.t.dir.path() / league::kLeagueFile, fs::perms::group_read, fs::perm_options::add);
+  fs::permissions(a.t.dir.path() / league::kLeagueFile, fs::perms::group_read,
+                  fs::perm_options::add);
   try {
     a.Start();
     ADD_FAILURE() << "the run went on";

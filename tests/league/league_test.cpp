@@ -1,6 +1,8 @@
 // The league room without a door: the league file and its secrets, the packet codec and its
 // signature, the checks a received packet passes (a table of hostile packets), the import
 // over a data directory, the league's decks and the standings.
+#include "league/league.h"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <sstream>
 
 #include "game/records.h"
-#include "league/league.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
 
@@ -35,9 +36,10 @@ Digest DigestOf(uint8_t fill) {
 
 TEST(LeagueFile, ReadsEveryKeyAndFindsThisBoardAmongTheMembers) {
   const League l(3);
-  const league::LeagueConfig c = l.Config(
-      1, "binkd_outbound = /var/spool/binkd/outbound\nbinkd_zone = 2\nrefused = BAD\n"
-         "bulletin_ansi = LEAGUE.ANS\nbulletin_plain = LEAGUE.TXT\n");
+  const league::LeagueConfig c =
+      l.Config(1,
+               "binkd_outbound = /var/spool/binkd/outbound\nbinkd_zone = 2\nrefused = BAD\n"
+               "bulletin_ansi = LEAGUE.ANS\nbulletin_plain = LEAGUE.TXT\n");
   EXPECT_EQ(c.leagueId, "TESTLEAGUE");
   EXPECT_EQ(c.leagueName, "Test League");
   EXPECT_EQ(c.boardId, "B2");
@@ -84,13 +86,15 @@ TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
       {"key twice", good + "board_id = B2\n", "given twice"},
       {"id with a slash", without("board_id") + "board_id = ../B1\n", "board_id must be"},
       {"member of 3 fields", good + "member = B9, Nine, 2:5020/9\n", "member = board id"},
-      {"member twice", good + "member = B1, Again, , " + league::Hex(l.members[0].keys.publicKey) + "\n",
+      {"member twice",
+       good + "member = B1, Again, , " + league::Hex(l.members[0].keys.publicKey) + "\n",
        "listed twice"},
-      {"bad member address", good + "member = B9, Nine, nowhere, " +
-                                 league::Hex(l.members[1].keys.publicKey) + "\n", "address"},
+      {"bad member address",
+       good + "member = B9, Nine, nowhere, " + league::Hex(l.members[1].keys.publicKey) + "\n",
+       "address"},
       {"not a member", without("board_id") + "board_id = B7\n", "not among the members"},
-      {"another board's key", without("secret_key") + "secret_key = " +
-                                  league::Hex(l.members[1].keys.secretKey) + "\n",
+      {"another board's key",
+       without("secret_key") + "secret_key = " + league::Hex(l.members[1].keys.secretKey) + "\n",
        "does not belong"},
       {"flow files without zone", good + "binkd_outbound = /tmp/out\n", "binkd_zone"},
   };
@@ -136,7 +140,8 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
   EXPECT_THROW(league::WriteKeyFile(files, "board.key"), platform::RunError);  // never over one
   std::string text = "league_id = L\nboard_id = B1\ndeck_secret = " + league::Hex(l.deckSecret) +
                      "\nsecret_key_file = board.key\ninbound = IN\noutbound = OUT\n"
-                     "member = B1, One, , " + publicHex + "\n";
+                     "member = B1, One, , " +
+                     publicHex + "\n";
   dir.Write(league::kLeagueFile, text);
   chmod((dir.path() / league::kLeagueFile).c_str(), 0600);
   const std::optional<league::LeagueConfig> c = league::LoadLeague(files);
@@ -221,7 +226,8 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
   Bytes extra = good;
   extra.insert(extra.end() - league::kSignatureSize, 7);
   Bytes cutPlayer = good;
-  cutPlayer.erase(cutPlayer.end() - league::kSignatureSize - 8, cutPlayer.end() - league::kSignatureSize);
+  cutPlayer.erase(cutPlayer.end() - league::kSignatureSize - 8,
+                  cutPlayer.end() - league::kSignatureSize);
   Packet foreign = june({Player("EVE", 1)});
   foreign.leagueId = "OTHERLEAGUE";
   Packet stranger = june({Player("EVE", 1)});
@@ -255,11 +261,11 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
       {"not a packet", Bytes(200, 'x'), "not a league packet"},
       {"oversized", Bytes(league::kMaxPacketBytes + 1, 0), "oversized"},
       {"one bit changed", flipped, "bad signature"},
-      {"signed by another member", league::EncodePacket(june({Player("ALICE", 100)}),
-                                                        l.members[1].keys.secretKey),
+      {"signed by another member",
+       league::EncodePacket(june({Player("ALICE", 100)}), l.members[1].keys.secretKey),
        "bad signature"},
-      {"signed by an outsider", league::EncodePacket(june({Player("ALICE", 100)}),
-                                                     other.members[0].keys.secretKey),
+      {"signed by an outsider",
+       league::EncodePacket(june({Player("ALICE", 100)}), other.members[0].keys.secretKey),
        "bad signature"},
       {"bytes after the players", Resign(extra, key), "bytes after the players"},
       {"a player cut short", Resign(cutPlayer, key), "truncated"},
@@ -300,14 +306,13 @@ TEST(LeaguePacket, LastMonthIsTakenForSevenDaysAfterItsEnd) {
   const League l(2);
   const league::LeagueConfig me = l.Config(1);
   struct Case {
-    int year, month, day;        // today
+    int year, month, day;         // today
     int packetYear, packetMonth;  // the packet's month, with last month's decks
     bool taken;
   };
   const Case cases[] = {
-      {2026, 6, 1, 2026, 5, true},   {2026, 6, 7, 2026, 5, true},
-      {2026, 6, 8, 2026, 5, false},  {2026, 1, 3, 2025, 12, true},
-      {2026, 1, 3, 2026, 12, false}, {2026, 6, 3, 2026, 4, false},
+      {2026, 6, 1, 2026, 5, true},  {2026, 6, 7, 2026, 5, true},   {2026, 6, 8, 2026, 5, false},
+      {2026, 1, 3, 2025, 12, true}, {2026, 1, 3, 2026, 12, false}, {2026, 6, 3, 2026, 4, false},
   };
   for (const Case& c : cases) {
     league::ImportContext ctx = June20();
@@ -323,14 +328,16 @@ TEST(LeaguePacket, LastMonthIsTakenForSevenDaysAfterItsEnd) {
   // This month's packet must carry this month's decks, not last month's.
   Packet p = MakePacket(l, 0, 2026, 6, 1, DigestOf(0xBB), {Player("A", 1)});
   EXPECT_FALSE(
-      league::CheckPacket(league::EncodePacket(p, l.members[0].keys.secretKey), me, June20()).packet);
+      league::CheckPacket(league::EncodePacket(p, l.members[0].keys.secretKey), me, June20())
+          .packet);
 }
 
 // ---- The import over a data directory ---------------------------------------------------
 
 // A member board's data directory with an inbound directory.
 struct Receiver {
-  explicit Receiver(const League& l, size_t self) : league(l), config(l.Config(self)), files(dir.path()) {
+  explicit Receiver(const League& l, size_t self)
+      : league(l), config(l.Config(self)), files(dir.path()) {
     fs::create_directories(dir.path() / "IN");
   }
   // Drops a packet of board `from` into the inbound directory.
@@ -391,9 +398,11 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
 
   const std::string log = r.dir.Read(league::kLogFile);
   EXPECT_NE(log.find("APPLIED b2-a.cwl: board B2, month 6/2026, sequence 5, 1 players"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("REFUSED again.cwl: replayed: sequence 5 is not newer than 5"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("REFUSED older.cwl: replayed: sequence 4"), std::string::npos);
   EXPECT_NE(log.find("REFUSED forged.cwl: bad signature for member B2"), std::string::npos);
 
@@ -437,12 +446,13 @@ TEST(LeagueDecks, EveryMemberShufflesTheSameDecksNobodyElseCan) {
   const Bytes file = league::LeagueHandsFile(l.Config(0), 2026, 6, 30);
   ASSERT_EQ(file.size(), 30u * game::HandsRecord::kSize);
   for (int day = 1; day <= 30; ++day) {
-    EXPECT_TRUE(game::IsSoundDay(game::DecodeHands(
-        std::span<const uint8_t>(file).subspan((day - 1) * game::HandsRecord::kSize,
-                                                game::HandsRecord::kSize))));
+    EXPECT_TRUE(game::IsSoundDay(game::DecodeHands(std::span<const uint8_t>(file).subspan(
+        (day - 1) * game::HandsRecord::kSize, game::HandsRecord::kSize))));
   }
-  EXPECT_EQ(league::HandsDigest(file), league::HandsDigest(league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
-  EXPECT_NE(league::HandsDigest(file), league::HandsDigest(league::LeagueHandsFile(l.Config(0), 2026, 7, 30)));
+  EXPECT_EQ(league::HandsDigest(file),
+            league::HandsDigest(league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
+  EXPECT_NE(league::HandsDigest(file),
+            league::HandsDigest(league::LeagueHandsFile(l.Config(0), 2026, 7, 30)));
 }
 
 // ---- Standings ---------------------------------------------------------------------------
@@ -462,8 +472,8 @@ TEST(LeagueStandings, RankAllMembersPlayersWithTheLeaguesDayBonusInAStableOrder)
   for (const auto& r : m.standings) order.push_back(r.name + "@" + r.boardId);
   // BOB: 1000 + 5000 = 6000, level with YAN's 6000 but a lower month score; then the three
   // of 1000 by board id, then name.
-  EXPECT_EQ(order, (std::vector<std::string>{"YAN@B1", "BOB@B2", "ZED@B1", "ABE@B3", "AMY@B3",
-                                             "ZOE@B2"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"YAN@B1", "BOB@B2", "ZED@B1", "ABE@B3", "AMY@B3", "ZOE@B2"}));
   EXPECT_EQ(m.standings[1].bonus, vrl::Currency::Points(5000));
   EXPECT_EQ(m.standings[1].total, vrl::Currency::Points(6000));
   EXPECT_EQ(m.standings[1].boardName, "Board 2");
@@ -512,7 +522,8 @@ TEST(LeagueFlowFiles, NameTheMembersFloFileAsBinkdLooksForIt) {
       {"../../etc/passwd", 2, ""},
       {"2:5020/101;rm", 2, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(league::FlowFilePath("/ob/", c.zone, c.address), c.path) << c.address;
+  for (const Case& c : cases)
+    EXPECT_EQ(league::FlowFilePath("/ob/", c.zone, c.address), c.path) << c.address;
 }
 
 }  // namespace
