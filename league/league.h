@@ -56,9 +56,8 @@ inline constexpr const char* kStoreDir = "CWLEAGUE";          // the applied pac
 inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";    // default for refused packets
 inline constexpr const char* kPacketExtension = ".cwl";       // packets travel as *.cwl
 
-// A league file or key file that cannot be used: error 70 when others may read a secret,
-// error 255 for a line or value that is wrong. The message names the file and the line,
-// never a secret.
+// A league file or key file that cannot be used (error 255): others may read a secret, or
+// a line or value is wrong. The message names the file and the line, never a secret.
 class LeagueError : public platform::RunError {
  public:
   using platform::RunError::RunError;

@@ -293,7 +293,24 @@ bool LeagueFilePresent(const platform::Files& files) {
 }
 
 void LoadForRun(vrl::Door& d, LeagueRun& run) {
-  run.config = vrl::FileOp(d, [&] { return LoadLeague(d.files); });
+  d.LastProcedure = "LoadLeague";
+  try {
+    run.config = LoadLeague(d.files);
+  } catch (const platform::RunError& e) {
+    // The error report keeps only the error's number: the reason goes into the error file
+    // beside it, for the sysop. A file that may not be read is no lock held by another
+    // node, so it is not waited for.
+    const std::string line = d.GameTitle + " league file refused on " + d.clock.Date() + " at " +
+                             d.clock.TimeText() + ": " + e.what() + "\r\n";
+    const int number = e.number() == platform::kPermissionDenied ? platform::kBadData : e.number();
+    vrl::FileOp(d, [&] {
+      d.files.Append(
+          d.DataFile(".ERR"),
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+          d.SharedLock());
+    });
+    vrl::FileOp(d, [&] { throw LeagueError(number, e.what()); });
+  }
 }
 
 void InstallLeague(game::MainFlow& f, LeagueRun& run) {

@@ -64,7 +64,7 @@ void CheckOwnerOnly(const std::filesystem::path& path, const std::string& shown)
   if (stat(path.c_str(), &st) != 0) platform::ThrowErrno(errno, "open " + shown);
   if (!S_ISREG(st.st_mode)) throw LeagueError(platform::kBadData, shown + " is not a file");
   if ((st.st_mode & 077) != 0) {
-    throw LeagueError(platform::kPermissionDenied,
+    throw LeagueError(platform::kBadData,
                       shown +
                           " holds a league secret and may be read by others: make it "
                           "readable by its owner only (chmod 600 " +

@@ -284,4 +284,22 @@ TEST(LeagueMail, TwoBoardsExchangeTheirScoresThroughBinkdAndBothRankBothPlayers)
   }
 }
 
+TEST(LeagueMail, ALeagueFileOthersMayReadEndsTheRunWithTheReasonInTheErrorFile) {
+  const std::string date = platform::SystemClock().Date();
+  const leaguetest::League l(2);
+  Board a(l, 0, "Ann Lee", FreePort(), FreePort(), date);
+  fs::permissions(a.dir.path() / league::kLeagueFile, fs::perms::others_read,
+                  fs::perm_options::add);
+  CallerSession caller(a.dir.path());
+  ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
+  caller.Type(" ");
+  EXPECT_EQ(caller.Finish(), 0);
+  EXPECT_EQ(caller.Dump().find("Play the board"), std::string::npos) << "no menu after it";
+  const std::string errors = a.dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errors.find("chmod 600 CWLEAGUE.CFG"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("LoadLeague"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(league::Hex(l.deckSecret)), std::string::npos);
+  EXPECT_TRUE(Packets(a.dir.path() / "OUT" / "B2").empty());
+}
+
 }  // namespace

@@ -192,9 +192,15 @@ TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
     a.Start();
     ADD_FAILURE() << "the run went on";
   } catch (const league::LeagueError& e) {
-    EXPECT_EQ(e.number(), platform::kPermissionDenied);
+    EXPECT_EQ(e.number(), platform::kBadData);
   }
   EXPECT_FALSE(fs::exists(a.t.dir.path() / "CRTWALLS.HND")) << "nothing done before the check";
+  const std::string errors = a.t.dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errors.find("league file refused on 06-10-2026 at 12:00:00: CWLEAGUE.CFG holds a "
+                        "league secret and may be read by others"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("(chmod 600 CWLEAGUE.CFG)"), std::string::npos);
 }
 
 TEST(LeagueKey, MakesAKeyFileOnceAndPrintsThePublicKey) {

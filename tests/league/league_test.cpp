@@ -128,7 +128,7 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
       league::LoadLeague(files);
       ADD_FAILURE() << std::oct << mode << ": accepted";
     } catch (const league::LeagueError& e) {
-      EXPECT_EQ(e.number(), platform::kPermissionDenied);
+      EXPECT_EQ(e.number(), platform::kBadData);
       EXPECT_NE(std::string(e.what()).find("chmod 600 CWLEAGUE.CFG"), std::string::npos);
     }
   }
@@ -152,7 +152,7 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
     league::LoadLeague(files);
     ADD_FAILURE() << "key file readable by others accepted";
   } catch (const league::LeagueError& e) {
-    EXPECT_EQ(e.number(), platform::kPermissionDenied);
+    EXPECT_EQ(e.number(), platform::kBadData);
     EXPECT_NE(std::string(e.what()).find("board.key"), std::string::npos);
   }
 }
