@@ -284,6 +284,27 @@ TEST(LeagueMail, TwoBoardsExchangeTheirScoresThroughBinkdAndBothRankBothPlayers)
   }
 }
 
+TEST(LeagueMail, LeagueKeyOnTheCommandLineMakesTheBoardsKeyPairAndNoRun) {
+  cwtest::TempDir dir;
+  {
+    CallerSession sysop(dir.path(), {"leaguekey"});
+    EXPECT_EQ(sysop.Finish(), 0);
+    EXPECT_NE(sysop.received.find("secret_key_file = CWLEAGUE.KEY"), std::string::npos)
+        << sysop.received;
+  }
+  const std::string key = dir.Read(league::kKeyFile);
+  ASSERT_FALSE(key.empty());
+  EXPECT_EQ(fs::status(dir.path() / league::kKeyFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.LOG"));
+  EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.ERR"));
+  // Run again, it keeps the key it made.
+  CallerSession again(dir.path(), {"LEAGUEKEY"});
+  EXPECT_EQ(again.Finish(), 0);
+  EXPECT_NE(again.received.find("never written over"), std::string::npos) << again.received;
+  EXPECT_EQ(dir.Read(league::kKeyFile), key);
+}
+
 TEST(LeagueMail, ALeagueFileOthersMayReadEndsTheRunWithTheReasonInTheErrorFile) {
   const std::string date = platform::SystemClock().Date();
   const leaguetest::League l(2);
