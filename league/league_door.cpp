@@ -1,3 +1,4 @@
+// The league in a run of the game: loading, maintenance, packets sent, screens, bulletins.
 #include "league/league_door.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr int kStandingsRows = 12;
 struct Month {
   int year = 0;
   int month = 0;
+  // Same year and month.
   bool operator==(const Month&) const = default;
 };
 
@@ -268,6 +270,7 @@ void PressAnyKey(vrl::Door& d) {
 struct LineParts {
   std::string rank, name, board, month, bonus, total, won, days;
 };
+// The pieces of the line of the player at `place`.
 LineParts Parts(vrl::Door& d, int place, const StandingRow& r) {
   return {vrl::FormatRank(d, place, 0, 2),
           Left(r.name, 18),

@@ -35,17 +35,22 @@ constexpr size_t kDays = 31;
 // Appends little-endian numbers and short texts.
 class Writer {
  public:
+  // One byte.
   void U8(uint8_t v) { out.push_back(v); }
+  // Two bytes, low first.
   void U16(uint16_t v) {
     for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
+  // Eight bytes, low first.
   void U64(uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
+  // A text of at most 255 bytes after its length byte.
   void Text(const std::string& s) {
     U8(static_cast<uint8_t>(s.size()));
     out.insert(out.end(), s.begin(), s.end());
   }
+  // Bytes as they are.
   void Raw(std::span<const uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
   Bytes out;
 };
@@ -54,8 +59,11 @@ class Writer {
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> b) : b_(b) {}
+  // False once a read went past the end or a length was out of its range.
   bool ok() const { return ok_; }
+  // Bytes not read yet.
   size_t left() const { return b_.size() - at_; }
+  // A little-endian number of `bytes` bytes (0 past the end).
   uint64_t Number(int bytes) {
     if (!Need(static_cast<size_t>(bytes))) return 0;
     uint64_t v = 0;
@@ -63,6 +71,7 @@ class Reader {
     at_ += static_cast<size_t>(bytes);
     return v;
   }
+  // A text after its length byte, 1 to maxLength bytes long.
   std::string Text(size_t maxLength) {
     const size_t n = Number(1);
     if (n == 0 || n > maxLength) ok_ = false;
@@ -71,6 +80,7 @@ class Reader {
     at_ += n;
     return s;
   }
+  // Fills `into` with the next bytes.
   void Copy(std::span<uint8_t> into) {
     if (!Need(into.size())) return;
     std::memcpy(into.data(), b_.data() + at_, into.size());
@@ -78,6 +88,7 @@ class Reader {
   }
 
  private:
+  // True when n more bytes are there; marks the reader failed otherwise.
   bool Need(size_t n) {
     if (!ok_ || left() < n) ok_ = false;
     return ok_;

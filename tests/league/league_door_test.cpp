@@ -183,6 +183,54 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
             std::string::npos);
 }
 
+TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.Start();
+  a.Players({{"ALICE", 1500}, {" alice ", 700}, {"\x1b[5mBOB", 900}}, 10);
+  game::ChampionsRecord c = game::ReadChampions(a.t.door);
+  c.DayChampRecord[10] = 1;
+  c.DayChampRecord[11] = 1;
+  game::WriteChampions(a.t.door, c);
+  a.EndRun();
+  const std::vector<league::Packet> stored =
+      league::StoredPackets(a.t.files, *a.run.config, 2026, 6);
+  ASSERT_EQ(stored.size(), 1u);
+  const league::Packet& p = stored[0];
+  EXPECT_EQ(p.sequence, 2u) << "one at the start, one at the end of the run";
+  ASSERT_EQ(p.players.size(), 2u) << "the second record of one name is left out";
+  EXPECT_EQ(p.players[0].name, "ALICE");
+  EXPECT_EQ(p.players[0].bonus, vrl::Currency::Points(10000));
+  EXPECT_EQ(p.players[0].dayScore[10], vrl::Currency::Points(1500));
+  EXPECT_EQ(p.players[1].name, "[5mBOB") << "no control characters";
+  EXPECT_EQ(p.handsDigest,
+            league::HandsDigest(league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));
+  const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
+  EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
+                                     l.members[0].keys.publicKey));
+}
+
+TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.Start();
+  const std::string stored = a.t.dir.Read(league::StoredPacketPath("B1", 2026, 6));
+  {
+    // Another node holds the lock: nothing is numbered, written or imported.
+    platform::RecordFile other(a.t.files, league::kLockFile, 1,
+                               platform::RecordFile::Mode::kReadWrite, platform::Lock::kExclusive);
+    try {
+      a.EndRun();
+      ADD_FAILURE() << "went on without the lock";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.number(), platform::kPermissionDenied);
+    }
+    EXPECT_EQ(a.t.dir.Read(league::StoredPacketPath("B1", 2026, 6)), stored);
+  }
+  a.EndRun();
+  EXPECT_NE(a.t.dir.Read(league::StoredPacketPath("B1", 2026, 6)), stored);
+}
+
 TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
   const League l(2);
   MemberBoard a(l, 0, "06-10-2026", 43200.0);
