@@ -95,6 +95,7 @@ void CloseDoor(vrl::Door& d, Tournament& t) {
     Say(d, 14, ".....");
     SavePlayer(d, t);
     WriteBulletins(d, t);
+    if (t.hooks.recordsSaved) t.hooks.recordsSaved(d, t);
   } else {
     ClearScreen(d);
   }

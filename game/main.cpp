@@ -3,12 +3,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "config/shipped_files.h"
+#include "config/config_file.h"
 #include "game/calendar.h"
 #include "game/closing.h"
 #include "game/main_flow.h"
+#include "league/league_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -36,6 +39,14 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
   }
 }
 
+// True when the command line holds `word` (in any case).
+bool HasWord(int argc, char** argv, const std::string& word) {
+  for (int i = 1; i < argc; ++i) {
+    if (config::Upper(argv[i]) == word) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Runs one door run on the real terminal, clock and files; always exits with 0.
@@ -45,6 +56,8 @@ int main(int argc, char** argv) {
   platform::Console console;
   vrl::AttachableTerminal local;
   platform::Files files(std::filesystem::current_path(), config::InstalledDir());
+  // LEAGUEKEY: the sysop makes this board's league signing keys; no run follows.
+  if (HasWord(argc, argv, "LEAGUEKEY")) return league::MakeKeyCommand(files, std::cout);
   // Every screen of the game is in the screen library: without one there is no run.
   if (config::ReportMissingLibrary(files, "CRTWALLS", clock)) return 0;
   vrl::Door d(vrl::DoorSeams{clock, console, local, files});
@@ -52,6 +65,10 @@ int main(int argc, char** argv) {
 
   game::MainFlow flow;
   flow.services = game::TournamentServices();
+  // A board in a league (a league file in the data directory) plays the league's decks and
+  // menus; any other board's run stays its own.
+  league::LeagueRun leagueRun;
+  if (league::LeagueFilePresent(files)) league::InstallLeague(flow, leagueRun);
   vrl::TerminalState terminal;
   vrl::InstallErrorTrap(d);
   vrl::UseScreenLibrary(d);

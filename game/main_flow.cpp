@@ -77,9 +77,22 @@ MenuNext ScoreScreen(vrl::Door& d, MainFlow& f, char key, bool saveFirst) {
     case '5':
       if (s.monthlySummary) s.monthlySummary(d, t);
       return MenuNext::kRedraw;
+    case '8':
+      if (!s.leagueStandings) return MenuNext::kNextKey;
+      s.leagueStandings(d, t);
+      return MenuNext::kRedraw;
+    case '9':
+      if (!s.leagueChampions) return MenuNext::kNextKey;
+      s.leagueChampions(d, t);
+      return MenuNext::kRedraw;
     default:
       return MenuNext::kNextKey;
   }
+}
+
+// True when the board is in a league: its menus offer the league's screens.
+bool InLeague(const MainFlow& f) {
+  return f.services.leagueStandings || f.services.leagueChampions;
 }
 
 // Ends the run for `reason` through the closing sequence.
@@ -129,7 +142,8 @@ void ApplySettings(MainFlow& f, const config::GameSettings& settings) {
 void MainMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "MainMenu";
   for (;;) {
-    std::string drawnKey = DrawMenu(d, slb::kMainMenu, "1234567A");
+    std::string drawnKey = InLeague(f) ? DrawMenu(d, slb::kLeagueMainMenu, "123456789A")
+                                       : DrawMenu(d, slb::kMainMenu, "1234567A");
     bool redraw = false;
     while (!redraw) {
       const std::string key = MenuKey(d, drawnKey);
@@ -142,6 +156,8 @@ void MainMenu(vrl::Door& d, MainFlow& f) {
         case '3':
         case '4':
         case '5':
+        case '8':
+        case '9':
           redraw = ScoreScreen(d, f, key[0], false) == MenuNext::kRedraw;
           break;
         case '6':
@@ -248,7 +264,8 @@ void LeaveConfirm(vrl::Door& d, MainFlow& f) {
 void ScoreMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "ScoreMenu";
   for (;;) {
-    std::string drawnKey = DrawMenu(d, slb::kScoreMenu, "12345");
+    std::string drawnKey = InLeague(f) ? DrawMenu(d, slb::kLeagueScoreMenu, "1234589")
+                                       : DrawMenu(d, slb::kScoreMenu, "12345");
     bool redraw = false;
     while (!redraw) {
       const std::string key = MenuKey(d, drawnKey);

@@ -22,6 +22,8 @@ inline constexpr int kPlayedToday = 44;    // no more play today
 inline constexpr int kScoreMenu = 46;
 inline constexpr int kHelpPages = 82;  // the first of the help pages
 inline constexpr int kHelpPageCount = 6;
+inline constexpr int kLeagueMainMenu = 88;   // the main menu of a board in a league
+inline constexpr int kLeagueScoreMenu = 89;  // the score menu of a board in a league
 }  // namespace slb
 
 // The parts of a run that the tournament's screens and files supply. The program fills
@@ -42,6 +44,11 @@ struct FlowServices {
   // The day calendar: the chosen day, or 0 or less for none. Marks the chosen day opened.
   std::function<int(vrl::Door&, Tournament&, bool aheadAllowed, int limitShown, int today)>
       monthCalendar;
+  // A league's standings (key 8) and day champions (key 9). Only a board in a league has
+  // them; it then shows the league's main and score menus, which offer both keys. Without
+  // them the menus are the board's own, as they always were.
+  std::function<void(vrl::Door&, Tournament&)> leagueStandings;
+  std::function<void(vrl::Door&, Tournament&)> leagueChampions;
 };
 
 // The tournament's own screens and files: the opening picture, the day's maintenance, the

@@ -165,10 +165,15 @@ std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d) {
   return lock;
 }
 
+// The start state of this month's decks when a league sets it (none: the time of day).
+std::optional<uint32_t> DeckStart(vrl::Door& d, const Tournament& t) {
+  return t.hooks.deckState ? t.hooks.deckState(d) : std::nullopt;
+}
+
 // Shows the please-wait screen and builds the month's decks.
-void RebuildHands(vrl::Door& d) {
+void RebuildHands(vrl::Door& d, const Tournament& t) {
   vrl::ShowScreen(d, slb::kPleaseWait, true);
-  ShuffleMonth(d);
+  ShuffleMonth(d, DeckStart(d, t));
 }
 
 // The first run: no player records, new decks, then the fresh champions record, written
@@ -176,7 +181,7 @@ void RebuildHands(vrl::Door& d) {
 void FirstRun(vrl::Door& d, Tournament& t) {
   RemoveIfPresent(d, PlayerFile(d));
   RemoveIfPresent(d, ClosingPlayerFile(d));
-  RebuildHands(d);
+  RebuildHands(d, t);
   t.Champions = NewChampionsRecord(d);
   ReplaceFile(d, ChampionsFile(d), Encode(t.Champions));
 }
@@ -218,7 +223,7 @@ void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
   ReplaceFile(d, ResultsFile(d), results);
   Reached(afterStep, RolloverStep::kResultsWritten);
 
-  ShuffleMonth(d);
+  ShuffleMonth(d, DeckStart(d, t));
   Reached(afterStep, RolloverStep::kHandsShuffled);
 
   // A record saved meanwhile by a caller of the closing month made a player file again;
@@ -262,7 +267,7 @@ void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
   }
   // The month was closed, only its leftover was not removed.
   if (p.closingLeft) RemoveIfPresent(d, ClosingPlayerFile(d));
-  if (p.handsBad) RebuildHands(d);
+  if (p.handsBad) RebuildHands(d, t);
   if (p.newDay) NoteNewDay(d, t);
 }
 

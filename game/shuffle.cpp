@@ -57,9 +57,19 @@ std::vector<HandsRecord> ShuffleDays(ShuffleRandom& random, int days,
   return month;
 }
 
-void ShuffleMonth(vrl::Door& d) {
-  ShuffleRandom random;
-  random.Seed(d.clock.Now());
+platform::Bytes EncodeMonth(const std::vector<HandsRecord>& month) {
+  platform::Bytes file;
+  file.reserve(HandsRecord::kSize * month.size());
+  for (const HandsRecord& record : month) {
+    const platform::Bytes bytes = Encode(record);
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+void ShuffleMonth(vrl::Door& d, std::optional<uint32_t> startState) {
+  ShuffleRandom random(startState.value_or(ShuffleRandom::kStart));
+  if (!startState) random.Seed(d.clock.Now());
 
   d.OutLine = "Shuffling Hands For " + vrl::MonthName(d, 0);
   vrl::PrintAt(d, 14, 40 - static_cast<int>(d.OutLine.size()) / 2, 14, -1, 0);
@@ -72,12 +82,7 @@ void ShuffleMonth(vrl::Door& d) {
     vrl::PrintAt(d, 16, 49, 14, -1, 0);
   });
 
-  platform::Bytes file;
-  file.reserve(HandsRecord::kSize * month.size());
-  for (const HandsRecord& record : month) {
-    const platform::Bytes bytes = Encode(record);
-    file.insert(file.end(), bytes.begin(), bytes.end());
-  }
+  const platform::Bytes file = EncodeMonth(month);
   // Written to a temporary name and renamed over the old file, so no node ever reads a
   // half-built month.
   vrl::FileOp(d, [&] { d.files.ReplaceWhole(HandsFile(d), file); });

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "records/records.h"
@@ -15,6 +16,9 @@ namespace game {
 class ShuffleRandom {
  public:
   static constexpr uint32_t kStart = 327680;
+
+  // A generator at the program's start state, or at a given 24-bit state (a league's decks).
+  explicit ShuffleRandom(uint32_t state = kStart) : x_(state & 0xFFFFFF) {}
 
   // Mixes the time of day (seconds since midnight) into the state: the time as a single,
   // widened to a double; the two high 16-bit words of that double, exclusive-or'ed, replace
@@ -37,8 +41,12 @@ class ShuffleRandom {
 std::vector<HandsRecord> ShuffleDays(ShuffleRandom& random, int days,
                                      const std::function<void(int day)>& onDay);
 
-// Builds the hands file for the current month from the time of day, showing its progress,
-// and writes it whole (readers never see half a file).
-void ShuffleMonth(vrl::Door& d);
+// The hands file's bytes: the days' records one after another.
+platform::Bytes EncodeMonth(const std::vector<HandsRecord>& month);
+
+// Builds the hands file for the current month, showing its progress, and writes it whole
+// (readers never see half a file). The generator is seeded from the time of day, or starts
+// at `startState` when one is given (a league's decks, the same on every member board).
+void ShuffleMonth(vrl::Door& d, std::optional<uint32_t> startState = std::nullopt);
 
 }  // namespace game

@@ -2,6 +2,9 @@
 // played, the champions record, and the operations on the player and champions files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "records/currency.h"
@@ -10,6 +13,18 @@
 #include "vrl_lib/door.h"
 
 namespace game {
+
+struct Tournament;
+
+// Where a league of boards plugs into the tournament; an empty hook leaves the board's own
+// tournament exactly as it is.
+struct TournamentHooks {
+  // The shuffle generator's start state for this month's decks (the same on every member
+  // board); empty or none: the decks are seeded from the time of day.
+  std::function<std::optional<uint32_t>(vrl::Door&)> deckState;
+  // Runs in the closing once the caller's record and the bulletins are written.
+  std::function<void(vrl::Door&, Tournament&)> recordsSaved;
+};
 
 // The tournament state of a run, owned by the game for the whole run.
 struct Tournament {
@@ -23,6 +38,7 @@ struct Tournament {
   Currency BonusSoFar;         // the bonus for the days of this month the caller holds
   int HandsPerDay = 3;         // configured hands per day, 1-5
   ChampionsRecord Champions;   // the champions record as last read or written by this run
+  TournamentHooks hooks;       // a league's, when the board is in one
 };
 
 // Data-file names of the tournament.

@@ -4,13 +4,26 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
-  dpkg-dev file man-db; do
+  dpkg-dev file man-db libsodium-dev binkd; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  # binkd is only run by the league test, on its own ports: its service must not start.
+  # A policy-rc.d answering 101 keeps package scripts from starting services; it is put
+  # in place only for this install and only when the system has none of its own.
+  policy=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+  fi
+  trap '[ -n "$policy" ] && $SUDO rm -f "$policy"' EXIT
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+  if command -v systemctl >/dev/null 2>&1; then
+    $SUDO systemctl disable binkd >/dev/null 2>&1 || true
+  fi
 fi

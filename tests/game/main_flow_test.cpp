@@ -30,12 +30,12 @@ std::string At(int row, int col, const std::string& text) {
 // The flow's library: the board's entries where the board tests have them, the menus in
 // three prints (so a key can stop one half drawn), the questions in the message area.
 std::vector<std::string> FlowLibrary() {
-  std::vector<std::string> texts(87);
+  std::vector<std::string> texts(89);
   texts[27 - 1] = At(1, 1, Token(27));
   texts[33 - 1] = At(1, 10, Token(33));
   for (int status : {28, 29, 45, 47, 48, 49}) texts[status - 1] = At(13, 4, Token(status));
   for (int prompt : {39, 40, 42, 51}) texts[prompt - 1] = At(15, 4, Token(prompt));
-  for (int menu : {25, 46}) {
+  for (int menu : {25, 46, 88, 89}) {
     texts[menu - 1] = At(2, 5, Token(menu)) + At(3, 5, "first line") + At(4, 5, "last line");
   }
   for (int question : {35, 36, 41, 43}) texts[question - 1] = At(16, 4, Token(question));
@@ -409,6 +409,49 @@ TEST(PlayDays, AnOfferAtTheStartGoesToTheCalendarWithoutAsking) {
   EXPECT_EQ(Count(t.stream, Token(33)), 1) << "the day layer comes with the chosen day";
   EXPECT_EQ(t.T().Player.HandsPlayed[2], 1);
   EXPECT_EQ(t.T().Player.HandsPlayed[kDay], 0) << "no hand of today was dealt";
+}
+
+// ---- A board in a league ---------------------------------------------------------------
+
+// The flow door of a board in a league: its two league screens only note their calls.
+void JoinLeague(FlowDoor& t) {
+  t.flow.services.leagueStandings = [&t](vrl::Door&, game::Tournament&) {
+    t.calls.push_back("league standings");
+  };
+  t.flow.services.leagueChampions = [&t](vrl::Door&, game::Tournament&) {
+    t.calls.push_back("league champions");
+  };
+}
+
+TEST(LeagueMenus, ABoardInALeagueHasTheLeagueMenusWithEightAndNine) {
+  FlowDoor t;
+  JoinLeague(t);
+  EXPECT_EQ(t.Keys({"8", "9", "2", "1"}, [&] { game::MainMenu(t.door, t.flow); }), -1);
+  EXPECT_EQ(t.calls,
+            (std::vector<std::string>{"league standings", "league champions", "standings"}));
+  EXPECT_EQ(Count(t.stream, Token(88)), 4) << "drawn again after each screen";
+  EXPECT_EQ(Count(t.stream, Token(25)), 0);
+
+  FlowDoor s;
+  JoinLeague(s);
+  EXPECT_EQ(s.Keys({"9", "8", "1"}, [&] { game::ScoreMenu(s.door, s.flow); }), -1);
+  EXPECT_EQ(s.calls, (std::vector<std::string>{"league champions", "league standings"}));
+  EXPECT_EQ(Count(s.stream, Token(89)), 3);
+  EXPECT_EQ(Count(s.stream, Token(46)), 0);
+}
+
+TEST(LeagueMenus, ABoardWithoutALeagueKeepsItsMenusAndIgnoresEightAndNine) {
+  FlowDoor t;
+  EXPECT_EQ(t.Keys({"8", "9", "1"}, [&] { game::MainMenu(t.door, t.flow); }), -1);
+  EXPECT_TRUE(t.calls.empty());
+  EXPECT_EQ(Count(t.stream, Token(25)), 1) << "no key of the board's menu: no redraw";
+  EXPECT_EQ(Count(t.stream, Token(88)), 0);
+
+  FlowDoor s;
+  EXPECT_EQ(s.Keys({"8", "9", "1"}, [&] { game::ScoreMenu(s.door, s.flow); }), -1);
+  EXPECT_TRUE(s.calls.empty());
+  EXPECT_EQ(Count(s.stream, Token(46)), 1);
+  EXPECT_EQ(Count(s.stream, Token(89)), 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kEntries = 87;
+constexpr int kEntries = 91;
 constexpr platform::Cell kMarker{0x01, 0x5D};  // a smiley no screen uses, in odd colours
 
 // A block of cells, rows r1..r2 by columns c1..c2.
@@ -220,7 +220,10 @@ std::vector<Rect> ProgramFields(int entry) {
       return {
           {6, 6, 50, 70}, {10, 15, 46, 73}, {17, 17, 45, 46}, {21, 22, 51, 80}, {23, 23, 51, 69}};
     case 26:  // champion lines, players, and the prompt row
+    case 90:  // the league's: the same
       return {{3, 3, 1, 80}, {5, 5, 1, 80}, {10, 21, 1, 80}, {23, 23, 25, 80}};
+    case 91:  // the league's day champions and the prompt row
+      return {{5, 20, 1, 80}, {23, 23, 25, 80}};
     case 18:  // the pages and their prompts
       return {{4, 21, 1, 80}, {23, 23, 1, 80}};
     case 34:  // the shuffle's progress lines
@@ -285,7 +288,7 @@ std::vector<int> Numbers(bool setup) {
   return n;
 }
 
-TEST(ScreenLayout, EveryNumberUpTo87IsDeclaredUsedOrUnused) {
+TEST(ScreenLayout, EveryNumberUpToTheLastIsDeclaredUsedOrUnused) {
   const auto& all = AllDeclared();
   const auto entries = slc::CompileSource(Sources());
   EXPECT_EQ(entries.size(), static_cast<size_t>(kEntries));
@@ -396,6 +399,9 @@ TEST(ScreenLayout, MenuPromptsShareOneAreaThatEachBlanksWholeAndTheMenusLeaveFre
   for (int n : {35, 36, 37, 38}) EXPECT_EQ(WrittenBy(lib, n), area) << "entry " << n;
   EXPECT_TRUE(Common(WrittenBy(lib, 25), area).empty());
   EXPECT_TRUE(Common(WrittenBy(lib, 46), area).empty());
+  // A league's menus leave the same area free.
+  EXPECT_TRUE(Common(WrittenBy(lib, 88), area).empty());
+  EXPECT_TRUE(Common(WrittenBy(lib, 89), area).empty());
 }
 
 TEST(ScreenLayout, WonAndBlockedBannersLieWhereTheBoardLayerAndANewBoardBlank) {

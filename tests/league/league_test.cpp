@@ -1,0 +1,529 @@
+// The league room without a door: the league file and its secrets, the packet codec and its
+// signature, the checks a received packet passes (a table of hostile packets), the import
+// over a data directory, the league's decks and the standings.
+#include "league/league.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "records/records.h"
+#include "tests/league/league_fixture.h"
+#include "tests/support/test_door.h"
+
+namespace {
+
+using league::Bytes;
+using league::Digest;
+using league::Packet;
+using leaguetest::League;
+using leaguetest::MakePacket;
+using leaguetest::Player;
+namespace fs = std::filesystem;
+
+Digest DigestOf(uint8_t fill) {
+  Digest d{};
+  d.fill(fill);
+  return d;
+}
+
+// ---- The league file -------------------------------------------------------------------
+
+TEST(LeagueFile, ReadsEveryKeyAndFindsThisBoardAmongTheMembers) {
+  const League l(3);
+  const league::LeagueConfig c =
+      l.Config(1,
+               "binkd_outbound = /var/spool/binkd/outbound\nbinkd_zone = 2\nrefused = BAD\n"
+               "bulletin_ansi = LEAGUE.ANS\nbulletin_plain = LEAGUE.TXT\n");
+  EXPECT_EQ(c.leagueId, "TESTLEAGUE");
+  EXPECT_EQ(c.leagueName, "Test League");
+  EXPECT_EQ(c.boardId, "B2");
+  EXPECT_EQ(c.boardName, "Board 2");  // from its member line when not given
+  ASSERT_EQ(c.members.size(), 3u);
+  EXPECT_EQ(c.members[2].address, "2:5020/103");
+  EXPECT_EQ(c.members[0].publicKey, l.members[0].keys.publicKey);
+  EXPECT_EQ(c.secretKey, l.members[1].keys.secretKey);
+  EXPECT_EQ(c.deckSecret, l.deckSecret);
+  EXPECT_EQ(c.inbound, "IN");
+  EXPECT_EQ(c.binkdZone, 2);
+  EXPECT_EQ(c.refused, "BAD");
+  EXPECT_EQ(c.ansiBulletin, "LEAGUE.ANS");
+  EXPECT_EQ(l.Config(0).refused, league::kRefusedDir);
+}
+
+TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
+  const League l(2);
+  const std::string good = l.FileText(0);
+  const std::string deckHex = league::Hex(l.deckSecret);
+  const std::string keyHex = league::Hex(l.members[0].keys.secretKey);
+  auto without = [&](const std::string& key) {
+    std::string out;
+    std::stringstream in(good);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(key + " =", 0) != 0) out += line + "\n";
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown key", good + "colour = red\n", "unknown key \"colour\""},
+      {"no equals sign", good + "just words\n", "key = value"},
+      {"no league id", without("league_id"), "league_id is missing"},
+      {"no deck secret", without("deck_secret"), "deck_secret is missing"},
+      {"no secret key", without("secret_key"), "secret_key or secret_key_file is missing"},
+      {"no inbound", without("inbound"), "inbound and outbound"},
+      {"short deck secret", without("deck_secret") + "deck_secret = " + deckHex.substr(2) + "\n",
+       "64 hexadecimal digits"},
+      {"key twice", good + "board_id = B2\n", "given twice"},
+      {"id with a slash", without("board_id") + "board_id = ../B1\n", "board_id must be"},
+      {"member of 3 fields", good + "member = B9, Nine, 2:5020/9\n", "member = board id"},
+      {"member twice",
+       good + "member = B1, Again, , " + league::Hex(l.members[0].keys.publicKey) + "\n",
+       "listed twice"},
+      {"bad member address",
+       good + "member = B9, Nine, nowhere, " + league::Hex(l.members[1].keys.publicKey) + "\n",
+       "address"},
+      {"not a member", without("board_id") + "board_id = B7\n", "not among the members"},
+      {"another board's key",
+       without("secret_key") + "secret_key = " + league::Hex(l.members[1].keys.secretKey) + "\n",
+       "does not belong"},
+      {"flow files without zone", good + "binkd_outbound = /tmp/out\n", "binkd_zone"},
+  };
+  for (const Case& c : cases) {
+    try {
+      league::ParseLeague(c.text, [](const std::string&) { return ""; });
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const league::LeagueError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+      EXPECT_NE(message.find("CWLEAGUE.CFG"), std::string::npos) << c.what;
+      EXPECT_EQ(message.find(deckHex), std::string::npos) << c.what;
+      EXPECT_EQ(message.find(keyHex), std::string::npos) << c.what;
+      EXPECT_EQ(message.find(keyHex.substr(0, 40)), std::string::npos) << c.what;
+      EXPECT_EQ(e.number(), platform::kBadData) << c.what;
+    }
+  }
+}
+
+TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
+  const League l(2);
+  cwtest::TempDir dir;
+  platform::Files files(dir.path());
+  EXPECT_FALSE(league::LoadLeague(files).has_value());  // no league: nothing changes
+
+  l.WriteFile(dir, 0);
+  EXPECT_TRUE(league::LoadLeague(files).has_value());
+  for (const mode_t mode : {0644, 0640, 0602, 0660}) {
+    chmod((dir.path() / league::kLeagueFile).c_str(), mode);
+    try {
+      league::LoadLeague(files);
+      ADD_FAILURE() << std::oct << mode << ": accepted";
+    } catch (const league::LeagueError& e) {
+      EXPECT_EQ(e.number(), platform::kBadData);
+      EXPECT_NE(std::string(e.what()).find("chmod 600 CWLEAGUE.CFG"), std::string::npos);
+    }
+  }
+
+  // The secret key in a key file made by LEAGUEKEY: the same owner-only rule.
+  const std::string publicHex = league::WriteKeyFile(files, "board.key");
+  EXPECT_EQ(fs::status(dir.path() / "board.key").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_THROW(league::WriteKeyFile(files, "board.key"), platform::RunError);  // never over one
+  std::string text = "league_id = L\nboard_id = B1\ndeck_secret = " + league::Hex(l.deckSecret) +
+                     "\nsecret_key_file = board.key\ninbound = IN\noutbound = OUT\n"
+                     "member = B1, One, , " +
+                     publicHex + "\n";
+  dir.Write(league::kLeagueFile, text);
+  chmod((dir.path() / league::kLeagueFile).c_str(), 0600);
+  const std::optional<league::LeagueConfig> c = league::LoadLeague(files);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(league::Hex(c->members[0].publicKey), publicHex);
+  chmod((dir.path() / "board.key").c_str(), 0644);
+  try {
+    league::LoadLeague(files);
+    ADD_FAILURE() << "key file readable by others accepted";
+  } catch (const league::LeagueError& e) {
+    EXPECT_EQ(e.number(), platform::kBadData);
+    EXPECT_NE(std::string(e.what()).find("board.key"), std::string::npos);
+  }
+}
+
+// ---- Packets -----------------------------------------------------------------------------
+
+TEST(LeaguePacket, ComesBackAsWrittenAndVerifiesOnlyWithItsSignersKey) {
+  const League l(2);
+  league::PacketPlayer p = Player("ALICE", 12345, 3, 4500);
+  p.bonus = vrl::Currency::Points(5000);
+  p.handsWon = 4;
+  p.daysPlayed = 2;
+  const Packet sent = MakePacket(l, 0, 2026, 6, 7, DigestOf(9), {p, Player("BOB", 0)});
+  const Bytes bytes = league::EncodePacket(sent, l.members[0].keys.secretKey);
+
+  std::string why;
+  const std::optional<Packet> got = league::DecodePacket(bytes, why);
+  ASSERT_TRUE(got.has_value()) << why;
+  EXPECT_EQ(got->leagueId, "TESTLEAGUE");
+  EXPECT_EQ(got->boardId, "B1");
+  EXPECT_EQ(got->year, 2026);
+  EXPECT_EQ(got->month, 6);
+  EXPECT_EQ(got->sequence, 7u);
+  EXPECT_EQ(got->handsDigest, DigestOf(9));
+  ASSERT_EQ(got->players.size(), 2u);
+  EXPECT_EQ(got->players[0].name, "ALICE");
+  EXPECT_EQ(got->players[0].monthScore, vrl::Currency::Points(12345));
+  EXPECT_EQ(got->players[0].bonus, vrl::Currency::Points(5000));
+  EXPECT_EQ(got->players[0].handsWon, 4);
+  EXPECT_EQ(got->players[0].daysPlayed, 2);
+  EXPECT_EQ(got->players[0].dayScore[3], vrl::Currency::Points(4500));
+  EXPECT_EQ(got->players[1].name, "BOB");
+
+  EXPECT_TRUE(league::SignatureValid(bytes, l.members[0].keys.publicKey));
+  EXPECT_FALSE(league::SignatureValid(bytes, l.members[1].keys.publicKey));
+}
+
+// Today, the 20th of June 2026, with the hands digests of June and May.
+league::ImportContext June20() {
+  league::ImportContext c;
+  c.year = 2026;
+  c.month = 6;
+  c.day = 20;
+  c.currentDigest = DigestOf(0xAA);
+  c.lastMonthDigest = DigestOf(0xBB);
+  return c;
+}
+
+// Re-signs bytes changed after signing, as a member gone bad would.
+Bytes Resign(Bytes bytes, const league::SecretKey& key) {
+  bytes.resize(bytes.size() - league::kSignatureSize);
+  std::array<uint8_t, league::kSignatureSize> sig{};
+  crypto_sign_detached(sig.data(), nullptr, bytes.data(), bytes.size(), key.data());
+  bytes.insert(bytes.end(), sig.begin(), sig.end());
+  return bytes;
+}
+
+TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
+  const League l(2);
+  const League other(2, "OTHERLEAGUE");
+  const league::LeagueConfig me = l.Config(1);  // board B2 receives from B1
+  const auto& key = l.members[0].keys.secretKey;
+  auto june = [&](std::vector<league::PacketPlayer> players, uint64_t seq = 1) {
+    return MakePacket(l, 0, 2026, 6, seq, DigestOf(0xAA), std::move(players));
+  };
+  const Bytes good = league::EncodePacket(june({Player("ALICE", 100)}), key);
+  ASSERT_TRUE(league::CheckPacket(good, me, June20()).packet.has_value());
+
+  Bytes flipped = good;
+  flipped[30] ^= 0x01;
+  Bytes extra = good;
+  extra.insert(extra.end() - league::kSignatureSize, 7);
+  Bytes cutPlayer = good;
+  cutPlayer.erase(cutPlayer.end() - league::kSignatureSize - 8,
+                  cutPlayer.end() - league::kSignatureSize);
+  Packet foreign = june({Player("EVE", 1)});
+  foreign.leagueId = "OTHERLEAGUE";
+  Packet stranger = june({Player("EVE", 1)});
+  stranger.boardId = "B9";
+  Packet own = MakePacket(l, 1, 2026, 6, 1, DigestOf(0xAA), {Player("ME", 1)});
+  Packet april = june({Player("ALICE", 1)});
+  april.month = 4;
+  Packet future = june({Player("ALICE", 1)});
+  future.month = 7;
+  Packet lastYear = june({Player("ALICE", 1)});
+  lastYear.year = 2025;
+  Packet otherDecks = june({Player("ALICE", 1)});
+  otherDecks.handsDigest = DigestOf(0xCC);
+  league::PacketPlayer huge = Player("HUGE", 1);
+  huge.monthScore = vrl::Currency::FromRaw(INT64_MAX);
+  league::PacketPlayer negative = Player("NEG", 1);
+  negative.dayScore[2] = vrl::Currency::FromRaw(-1);
+  league::PacketPlayer days = Player("DAYS", 1);
+  days.daysPlayed = 32;
+  Packet seqZero = june({Player("ALICE", 1)}, 0);
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty file", Bytes(), "truncated"},
+      {"cut in the header", Bytes(good.begin(), good.begin() + 70), "truncated"},
+      {"cut before the signature", Bytes(good.begin(), good.end() - 10), "truncated"},
+      {"not a packet", Bytes(200, 'x'), "not a league packet"},
+      {"oversized", Bytes(league::kMaxPacketBytes + 1, 0), "oversized"},
+      {"one bit changed", flipped, "bad signature"},
+      {"signed by another member",
+       league::EncodePacket(june({Player("ALICE", 100)}), l.members[1].keys.secretKey),
+       "bad signature"},
+      {"signed by an outsider",
+       league::EncodePacket(june({Player("ALICE", 100)}), other.members[0].keys.secretKey),
+       "bad signature"},
+      {"bytes after the players", Resign(extra, key), "bytes after the players"},
+      {"a player cut short", Resign(cutPlayer, key), "truncated"},
+      {"another league", league::EncodePacket(foreign, key), "another league"},
+      {"unknown member", league::EncodePacket(stranger, key), "unknown member B9"},
+      {"this board's own", league::EncodePacket(own, l.members[1].keys.secretKey), "own packet"},
+      {"two months ago", league::EncodePacket(april, key), "wrong month"},
+      {"next month", league::EncodePacket(future, key), "wrong month"},
+      {"a year ago", league::EncodePacket(lastYear, key), "wrong month"},
+      {"other decks", league::EncodePacket(otherDecks, key), "digest differs"},
+      {"score beyond bounds", league::EncodePacket(june({huge}), key), "damaged player 1"},
+      {"negative day score", league::EncodePacket(june({negative}), key), "damaged player 1"},
+      {"32 days played", league::EncodePacket(june({days}), key), "damaged player 1"},
+      {"one name twice", league::EncodePacket(june({Player("ANN", 1), Player("ann ", 2)}), key),
+       "damaged player 2"},
+      {"name of control characters", league::EncodePacket(june({Player("\x1b\x07", 1)}), key),
+       "damaged player 1"},
+      {"sequence 0", league::EncodePacket(seqZero, key), "damaged header"},
+  };
+  for (const Case& c : cases) {
+    const league::Verdict v = league::CheckPacket(c.bytes, me, June20());
+    EXPECT_FALSE(v.packet.has_value()) << c.what;
+    EXPECT_NE(v.reason.find(c.reason), std::string::npos) << c.what << ": " << v.reason;
+  }
+}
+
+TEST(LeaguePacket, NamesLoseTheirControlCharacters) {
+  const League l(2);
+  const Bytes bytes = league::EncodePacket(
+      MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("\x1b[2JMAL\rLORY\x7f", 5)}),
+      l.members[0].keys.secretKey);
+  const league::Verdict v = league::CheckPacket(bytes, l.Config(1), June20());
+  ASSERT_TRUE(v.packet.has_value()) << v.reason;
+  EXPECT_EQ(v.packet->players[0].name, "[2JMALLORY");
+}
+
+TEST(LeaguePacket, LastMonthIsTakenForSevenDaysAfterItsEnd) {
+  const League l(2);
+  const league::LeagueConfig me = l.Config(1);
+  struct Case {
+    int year, month, day;         // today
+    int packetYear, packetMonth;  // the packet's month, with last month's decks
+    bool taken;
+  };
+  const Case cases[] = {
+      {2026, 6, 1, 2026, 5, true},  {2026, 6, 7, 2026, 5, true},   {2026, 6, 8, 2026, 5, false},
+      {2026, 1, 3, 2025, 12, true}, {2026, 1, 3, 2026, 12, false}, {2026, 6, 3, 2026, 4, false},
+  };
+  for (const Case& c : cases) {
+    league::ImportContext ctx = June20();
+    ctx.year = c.year;
+    ctx.month = c.month;
+    ctx.day = c.day;
+    Packet p = MakePacket(l, 0, c.packetYear, c.packetMonth, 1, DigestOf(0xBB), {Player("A", 1)});
+    const league::Verdict v =
+        league::CheckPacket(league::EncodePacket(p, l.members[0].keys.secretKey), me, ctx);
+    EXPECT_EQ(v.packet.has_value(), c.taken)
+        << c.month << "/" << c.day << " packet " << c.packetMonth << ": " << v.reason;
+  }
+  // This month's packet must carry this month's decks, not last month's.
+  Packet p = MakePacket(l, 0, 2026, 6, 1, DigestOf(0xBB), {Player("A", 1)});
+  EXPECT_FALSE(
+      league::CheckPacket(league::EncodePacket(p, l.members[0].keys.secretKey), me, June20())
+          .packet);
+}
+
+// ---- The import over a data directory ---------------------------------------------------
+
+// A member board's data directory with an inbound directory.
+struct Receiver {
+  explicit Receiver(const League& l, size_t self)
+      : league(l), config(l.Config(self)), files(dir.path()) {
+    fs::create_directories(dir.path() / "IN");
+  }
+  // Drops a packet of board `from` into the inbound directory.
+  void Drop(const std::string& name, const Packet& p, size_t from) const {
+    const Bytes b = league::EncodePacket(p, league.members[from].keys.secretKey);
+    dir.Write("IN/" + name, std::string(b.begin(), b.end()));
+  }
+  league::ImportReport Import(const league::ImportContext& ctx = June20()) {
+    return league::ImportInbound(files, config, ctx, "06-20-2026 12:00:00");
+  }
+  std::set<std::string> Names(const std::string& sub) const {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir.path() / sub, ec)) {
+      out.insert(e.path().filename().string());
+    }
+    return out;
+  }
+
+  const League& league;
+  league::LeagueConfig config;
+  cwtest::TempDir dir;
+  platform::Files files;
+};
+
+TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) {
+  const League l(3);
+  Receiver r(l, 0);
+  r.Drop("b2-a.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
+  r.Drop("b3-a.CWL", MakePacket(l, 2, 2026, 6, 2, DigestOf(0xAA), {Player("CAT", 200)}), 2);
+  r.dir.Write("IN/netmail.pkt", "other mail");  // not the league's: left alone
+  fs::create_symlink(r.dir.path() / "IN" / "b2-a.cwl", r.dir.path() / "IN" / "link.cwl");
+
+  league::ImportReport rep = r.Import();
+  EXPECT_EQ(rep.applied, 2);
+  EXPECT_EQ(rep.refused, 0);
+  EXPECT_EQ(rep.monthsChanged, std::vector<int>{202606});
+  EXPECT_EQ(r.Names("IN"), (std::set<std::string>{"netmail.pkt", "link.cwl"}));
+  std::vector<Packet> stored = league::StoredPackets(r.files, r.config, 2026, 6);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].boardId, "B2");
+  EXPECT_EQ(stored[1].boardId, "B3");
+  const std::string storeB2 = r.dir.Read(league::StoredPacketPath("B2", 2026, 6));
+
+  // The same packet again, an older one, and a bad one: refused, the store unchanged.
+  r.Drop("again.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
+  r.Drop("older.cwl", MakePacket(l, 1, 2026, 6, 4, DigestOf(0xAA), {Player("BOB", 999)}), 1);
+  r.Drop("forged.cwl", MakePacket(l, 1, 2026, 6, 9, DigestOf(0xAA), {Player("BOB", 9999)}), 2);
+  rep = r.Import();
+  EXPECT_EQ(rep.applied, 0);
+  EXPECT_EQ(rep.refused, 3);
+  EXPECT_TRUE(rep.monthsChanged.empty());
+  EXPECT_EQ(r.dir.Read(league::StoredPacketPath("B2", 2026, 6)), storeB2);
+  EXPECT_EQ(r.Names("IN"), (std::set<std::string>{"netmail.pkt", "link.cwl"}));
+  const std::set<std::string> refused = r.Names(league::kRefusedDir);
+  EXPECT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused.count("again.cwl.06202026120000"), 1u);
+
+  const std::string log = r.dir.Read(league::kLogFile);
+  EXPECT_NE(log.find("APPLIED b2-a.cwl: board B2, month 6/2026, sequence 5, 1 players"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("REFUSED again.cwl: replayed: sequence 5 is not newer than 5"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("REFUSED older.cwl: replayed: sequence 4"), std::string::npos);
+  EXPECT_NE(log.find("REFUSED forged.cwl: bad signature for member B2"), std::string::npos);
+
+  // A newer packet replaces the member's month.
+  r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700)}), 1);
+  EXPECT_EQ(r.Import().applied, 1);
+  stored = league::StoredPackets(r.files, r.config, 2026, 6);
+  EXPECT_EQ(stored[0].players[0].monthScore, vrl::Currency::Points(700));
+}
+
+TEST(LeagueImport, AnOversizedFileIsMovedAsideUnread) {
+  const League l(2);
+  Receiver r(l, 0);
+  r.dir.Write("IN/big.cwl", std::string(league::kMaxPacketBytes + 10, 'x'));
+  const league::ImportReport rep = r.Import();
+  EXPECT_EQ(rep.refused, 1);
+  EXPECT_NE(r.dir.Read(league::kLogFile).find("REFUSED big.cwl: oversized"), std::string::npos);
+  EXPECT_FALSE(fs::exists(r.dir.path() / league::kStoreDir / "202606-B2.cwl"));
+}
+
+TEST(LeagueImport, WithoutAnInboundDirectoryNothingHappens) {
+  const League l(2);
+  Receiver r(l, 0);
+  r.config.inbound = "NOWHERE";
+  EXPECT_EQ(r.Import().applied + r.Import().refused, 0);
+  EXPECT_FALSE(fs::exists(r.dir.path() / league::kLogFile));
+}
+
+// ---- The league's decks ----------------------------------------------------------------
+
+TEST(LeagueDecks, EveryMemberShufflesTheSameDecksNobodyElseCan) {
+  const League l(2);
+  const League stranger(2);  // another deck secret
+  const uint32_t june = league::DeckState(l.Config(0), 2026, 6);
+  EXPECT_EQ(june, league::DeckState(l.Config(1), 2026, 6));
+  EXPECT_LT(june, 1u << 24);
+  EXPECT_NE(june, league::DeckState(l.Config(0), 2026, 7));
+  EXPECT_NE(june, league::DeckState(l.Config(0), 2027, 6));
+  EXPECT_NE(june, league::DeckState(stranger.Config(0), 2026, 6));
+
+  const Bytes file = league::LeagueHandsFile(l.Config(0), 2026, 6, 30);
+  ASSERT_EQ(file.size(), 30u * game::HandsRecord::kSize);
+  for (int day = 1; day <= 30; ++day) {
+    EXPECT_TRUE(game::IsSoundDay(game::DecodeHands(std::span<const uint8_t>(file).subspan(
+        (day - 1) * game::HandsRecord::kSize, game::HandsRecord::kSize))));
+  }
+  EXPECT_EQ(league::HandsDigest(file),
+            league::HandsDigest(league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
+  EXPECT_NE(league::HandsDigest(file),
+            league::HandsDigest(league::LeagueHandsFile(l.Config(0), 2026, 7, 30)));
+}
+
+// ---- Standings ---------------------------------------------------------------------------
+
+TEST(LeagueStandings, RankAllMembersPlayersWithTheLeaguesDayBonusInAStableOrder) {
+  const League l(3);
+  const league::LeagueConfig c = l.Config(0);
+  // Day 2: ZED of B1 and AMY of B3 both score 800 (tied, no bonus); day 5: BOB alone best.
+  const std::vector<Packet> packets = {
+      MakePacket(l, 0, 2026, 6, 1, {}, {Player("ZED", 1000, 2, 800), Player("YAN", 6000)}),
+      MakePacket(l, 1, 2026, 6, 1, {}, {Player("BOB", 1000, 5, 900), Player("ZOE", 0)}),
+      MakePacket(l, 2, 2026, 6, 1, {}, {Player("AMY", 1000, 2, 800), Player("ABE", 1000)}),
+  };
+  const league::LeagueMonth m = league::RankLeague(c, packets);
+  ASSERT_EQ(m.standings.size(), 6u);
+  std::vector<std::string> order;
+  for (const auto& r : m.standings) order.push_back(r.name + "@" + r.boardId);
+  // BOB: 1000 + 5000 = 6000, level with YAN's 6000 but a lower month score; then the three
+  // of 1000 by board id, then name.
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"YAN@B1", "BOB@B2", "ZED@B1", "ABE@B3", "AMY@B3", "ZOE@B2"}));
+  EXPECT_EQ(m.standings[1].bonus, vrl::Currency::Points(5000));
+  EXPECT_EQ(m.standings[1].total, vrl::Currency::Points(6000));
+  EXPECT_EQ(m.standings[1].boardName, "Board 2");
+  EXPECT_EQ(m.standings[2].bonus, vrl::Currency());
+
+  EXPECT_EQ(m.champions[5].name, "BOB");
+  EXPECT_EQ(m.champions[5].boardName, "Board 2");
+  EXPECT_EQ(m.champions[5].score, vrl::Currency::Points(900));
+  EXPECT_TRUE(m.champions[2].tied);
+  EXPECT_EQ(m.champions[2].name, "Player's Tied");
+  EXPECT_EQ(m.champions[2].score, vrl::Currency::Points(800));
+  EXPECT_EQ(m.champions[1].name, "Nobody Yet");
+
+  // The same packets in another order give the same standings.
+  const league::LeagueMonth again = league::RankLeague(c, {packets[2], packets[0], packets[1]});
+  for (size_t i = 0; i < m.standings.size(); ++i) {
+    EXPECT_EQ(again.standings[i].name, m.standings[i].name) << i;
+  }
+}
+
+TEST(LeagueChampionFile, KeepsLastMonthsChampion) {
+  cwtest::TempDir dir;
+  platform::Files files(dir.path());
+  EXPECT_TRUE(league::ReadChampion(files).name.empty());
+  league::WriteChampion(files, {2026, 5, "ALICE", "Board 1", vrl::Currency::Points(12000)});
+  const league::LeagueChampion c = league::ReadChampion(files);
+  EXPECT_EQ(c.year, 2026);
+  EXPECT_EQ(c.month, 5);
+  EXPECT_EQ(c.name, "ALICE");
+  EXPECT_EQ(c.boardName, "Board 1");
+  EXPECT_EQ(c.total, vrl::Currency::Points(12000));
+}
+
+TEST(LeagueFlowFiles, NameTheMembersFloFileAsBinkdLooksForIt) {
+  struct Case {
+    const char* address;
+    int zone;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"2:5020/101", 2, "/ob/139c0065.flo"},
+      {"2:5020/101.7", 2, "/ob/139c0065.pnt/00000007.flo"},
+      {"1:250/12", 2, "/ob.001/00fa000c.flo"},
+      {"2:5020/101@fidonet", 2, "/ob/139c0065.flo"},
+      {"2:5020", 2, ""},
+      {"../../etc/passwd", 2, ""},
+      {"2:5020/101;rm", 2, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(league::FlowFilePath("/ob/", c.zone, c.address), c.path) << c.address;
+}
+
+}  // namespace
