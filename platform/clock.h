@@ -21,8 +21,7 @@ class Clock {
   virtual void Wait(std::span<const int> fds, double seconds) = 0;
   // As Wait, and also ends when one of `writeFds` can take more bytes. A clock that watches
   // no descriptors (a test's) waits as Wait does.
-  virtual void WaitIo(std::span<const int> readFds, std::span<const int> writeFds,
-                      double seconds) {
+  virtual void WaitIo(std::span<const int> readFds, std::span<const int> writeFds, double seconds) {
     (void)writeFds;
     Wait(readFds, seconds);
   }
@@ -37,8 +36,7 @@ class SystemClock : public Clock {
   std::string Date() override;
   double Now() override;
   void Wait(std::span<const int> fds, double seconds) override;
-  void WaitIo(std::span<const int> readFds, std::span<const int> writeFds,
-              double seconds) override;
+  void WaitIo(std::span<const int> readFds, std::span<const int> writeFds, double seconds) override;
 };
 
 // A clock for tests: time moves only when the program waits or the test moves it.

@@ -99,7 +99,7 @@ OutputQueue QueueOf(int fd) {
   if (S_ISCHR(st.st_mode) && isatty(fd)) {
     const unsigned m = major(st.st_rdev);
     return (m >= kPtySlaveFirstMajor && m <= kPtySlaveLastMajor) ? OutputQueue::kPty
-                                                                  : OutputQueue::kTty;
+                                                                 : OutputQueue::kTty;
   }
   return OutputQueue::kNone;  // a pipe or a file: what it took stays there for the reader
 }
@@ -421,8 +421,9 @@ std::unique_ptr<Connection> OpenStdio(int inFd, int outFd, const LineOptions& op
 std::unique_ptr<Connection> OpenInheritedSocket(int fd, const LineOptions& options) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-    throw platform::RunError(platform::kDeviceIo, "Comm Port I/O Error: handle " +
-                                                      std::to_string(fd) + " is not an open socket");
+    throw platform::RunError(
+        platform::kDeviceIo,
+        "Comm Port I/O Error: handle " + std::to_string(fd) + " is not an open socket");
   }
   IgnoreSigpipe();
   auto line = std::make_unique<DescriptorLine>(fd, fd, std::nullopt, /*owned=*/false,
@@ -435,14 +436,15 @@ std::unique_ptr<Connection> OpenInheritedSocket(int fd, const LineOptions& optio
 std::unique_ptr<Connection> OpenInheritedTty(int fd, const LineOptions& options) {
   termios saved{};
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &saved) != 0) {
-    throw platform::RunError(platform::kDeviceIo, "Comm Port I/O Error: handle " +
-                                                      std::to_string(fd) + " is not an open terminal");
+    throw platform::RunError(
+        platform::kDeviceIo,
+        "Comm Port I/O Error: handle " + std::to_string(fd) + " is not an open terminal");
   }
   const termios line = SerialSettings(saved);
   if (tcsetattr(fd, TCSANOW, &line) != 0) {
-    throw platform::RunError(platform::kDeviceIo,
-                             "Comm Port I/O Error: handle " + std::to_string(fd) + ": " +
-                                 std::strerror(errno));
+    throw platform::RunError(
+        platform::kDeviceIo,
+        "Comm Port I/O Error: handle " + std::to_string(fd) + ": " + std::strerror(errno));
   }
   IgnoreSigpipe();
   auto conn = std::make_unique<DescriptorLine>(fd, fd, saved, /*owned=*/false,

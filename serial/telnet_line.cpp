@@ -1,10 +1,11 @@
 // The TELNET side of an inherited socket, through libtelnet: the protocol's commands and
 // negotiations stay inside this line; the door reads and sends plain bytes.
+// clang-format off
 // libtelnet.h uses size_t and va_list without including their headers.
 #include <cstdarg>
 #include <cstddef>
-
 #include <libtelnet.h>
+// clang-format on
 
 #include <new>
 

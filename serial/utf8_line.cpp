@@ -55,7 +55,9 @@ class Utf8Line : public Connection {
       if (byte < 0) break;
       const char32_t ch = decoder_.Push(static_cast<uint8_t>(byte));
       if (ch == platform::Utf8Decoder::kMore || ch == platform::Utf8Decoder::kBad) continue;
-      if (const int cp = platform::UnicodeToCp437(ch); cp >= 0) keys_.push_back(static_cast<char>(cp));
+      if (const int cp = platform::UnicodeToCp437(ch); cp >= 0) {
+        keys_.push_back(static_cast<char>(cp));
+      }
     }
   }
 

@@ -59,8 +59,8 @@ void ReadDoor32(const std::vector<std::string>& lines, bool useAlias, DropFileFa
   auto line = [&](size_t n) -> const std::string& { return Line(lines, n); };
   const int commType = DigitsValue(line(1));
   const int handle = DigitsValue(line(2));
-  f.Malformed = lines.size() < kDoor32Lines || commType < 0 || commType > 2 ||
-                (commType != 0 && handle < 0);
+  f.Malformed =
+      lines.size() < kDoor32Lines || commType < 0 || commType > 2 || (commType != 0 && handle < 0);
   f.Local = commType == 0;
   if (commType == 1) f.Handed = HandedLine::kTty;
   if (commType == 2) f.Handed = HandedLine::kSocket;

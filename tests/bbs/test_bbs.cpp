@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
 
   // DOOR32.SYS: telnet, the handle, speed, BBS, user number, name, alias, security level,
   // minutes, ANSI, node.
-  const std::vector<std::string> lines = {
-      "2", std::to_string(caller), "115200", "The Court BBS", "7", "Ann Lee",
-      "Annie", "20", "60", "1", "1"};
+  const std::vector<std::string> lines = {"2",      std::to_string(caller),
+                                          "115200", "The Court BBS",
+                                          "7",      "Ann Lee",
+                                          "Annie",  "20",
+                                          "60",     "1",
+                                          "1"};
   {
     std::ofstream drop(doorDir + "/DOOR32.SYS", std::ios::binary);
     for (const std::string& l : lines) drop << l << "\r\n";

@@ -269,5 +269,4 @@ class CallerBinary : public ::testing::Test {
   int today = 0;
 };
 
-
 }  // namespace callertest

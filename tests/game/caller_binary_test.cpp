@@ -2,11 +2,11 @@
 // terminal on standard input/output (a pseudo-terminal whose other side this test plays),
 // a DOOR.SYS in the door's directory and no node table. One run plays a hand and leaves; a
 // second run loses its caller in the middle of a hand.
+#include "tests/game/caller_binary.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "tests/game/caller_binary.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 // software runs doors: a caller speaking TELNET who negotiates in the middle of play, a
 // caller who stops reading, a termination request while output is stuck, and a caller whose
 // terminal speaks UTF-8.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
+// clang-format off
 // libtelnet.h uses size_t and va_list without including their headers.
 #include <cstdarg>
 #include <cstddef>
-
 #include <libtelnet.h>
+// clang-format on
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -31,9 +32,9 @@ const std::string kWill = "\xFB", kDo = "\xFD", kSb = "\xFA", kSe = "\xF0";
 
 // How the caller's side of the connection is set up.
 struct CallerLink {
-  bool telnet = true;      // the caller's program speaks TELNET (else the door runs RAW)
-  bool utf8 = false;       // the caller's terminal speaks UTF-8 (the door runs UTF8)
-  int smallBuffers = 0;    // socket buffer sizes to set, so output stalls soon (0: as is)
+  bool telnet = true;    // the caller's program speaks TELNET (else the door runs RAW)
+  bool utf8 = false;     // the caller's terminal speaks UTF-8 (the door runs UTF8)
+  int smallBuffers = 0;  // socket buffer sizes to set, so output stalls soon (0: as is)
 };
 
 // A caller at the far end of a loopback TCP connection whose BBS end crtwalls inherits.
@@ -62,8 +63,12 @@ class SocketCaller : public CallerSession {
 
     // DOOR32.SYS: telnet, the handle, speed, BBS, user number, name, alias, level, minutes,
     // ANSI, node.
-    const std::string lines[] = {"2",  std::to_string(bbsEnd_), "115200", "The Court BBS", "7",
-                                 "Ann Lee", "Annie", "20", "60", "1", "1"};
+    const std::string lines[] = {"2",      std::to_string(bbsEnd_),
+                                 "115200", "The Court BBS",
+                                 "7",      "Ann Lee",
+                                 "Annie",  "20",
+                                 "60",     "1",
+                                 "1"};
     std::string door32;
     for (const std::string& l : lines) door32 += l + "\r\n";
     std::FILE* f = std::fopen((dir / "DOOR32.SYS").c_str(), "wb");
@@ -189,8 +194,7 @@ class Door32Binary : public CallerBinary {
 TEST_F(Door32Binary, TelnetCallerNegotiatesMidPlayPlaysAHandAndLeaves) {
   SocketCaller caller(dir.path(), CallerLink{});
   ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
-  EXPECT_EQ(caller.negotiations,
-            (std::vector<std::string>{"WILL 1", "WILL 3", "WILL 0", "DO 0"}));
+  EXPECT_EQ(caller.negotiations, (std::vector<std::string>{"WILL 1", "WILL 3", "WILL 0", "DO 0"}));
   EXPECT_NE(caller.screen.Row(3).find("ANN LEE"), std::string::npos) << caller.Dump();
 
   // In the middle of the hand the caller's program reports its window (80 columns is "P")

@@ -91,15 +91,17 @@ namespace {
 TEST(Utf8ToCp437, ValidTextIsConvertedAndTheRestRefused) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"Ann Lee", "Ann Lee"},
-      {"Zo\u00EB \u00C7a", "Zo\x89 \x80" "a"},
+      {"Zo\u00EB \u00C7a",
+       "Zo\x89 \x80"
+       "a"},
       {"\u2665\u2554", "\x03\xC9"},
-      {"Li \u674E", "Li ?"},                   // no form in the code page
-      {"Zo\x89", std::nullopt},               // already code page 437
-      {"\xC3", std::nullopt},                 // cut short
-      {"\xC3(", std::nullopt},                // broken off
-      {"\xC0\xAF", std::nullopt},             // an overlong slash
-      {"\xED\xA0\x80", std::nullopt},         // a surrogate
-      {"\xF4\x90\x80\x80", std::nullopt},     // beyond U+10FFFF
+      {"Li \u674E", "Li ?"},               // no form in the code page
+      {"Zo\x89", std::nullopt},            // already code page 437
+      {"\xC3", std::nullopt},              // cut short
+      {"\xC3(", std::nullopt},             // broken off
+      {"\xC0\xAF", std::nullopt},          // an overlong slash
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"\xF4\x90\x80\x80", std::nullopt},  // beyond U+10FFFF
       {"", ""},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(platform::Utf8ToCp437(text), want) << text;

@@ -24,7 +24,7 @@ const std::string kIac = "\xFF";
 const std::string kWill = "\xFB", kWont = "\xFC", kDo = "\xFD", kDont = "\xFE";
 const std::string kSb = "\xFA", kSe = "\xF0";
 const std::string kBinary("\x00", 1), kEcho = "\x01", kSga = "\x03", kNaws = "\x1F",
-                  kTtype = "\x18";
+                                      kTtype = "\x18";
 
 // A socket pair: the door's end and the caller's.
 struct SocketPair {

@@ -216,11 +216,13 @@ TEST(DropFile, CallInfoSpeedCodes) {
 TEST(DropFile, KindComesFromTheConfiguredName) {
   using K = DropFileKind;
   const std::vector<std::pair<std::string, std::optional<K>>> cases = {
-      {"DOOR.SYS", K::kDoorSys},    {"door.sys", K::kDoorSys},      {"CallInfo.BBS", K::kCallInfo},
-      {"sfdoors.dat", K::kSfDoors}, {"Chain.Txt", K::kChainTxt},    {"DORINFO1.DEF", K::kDorInfo},
-      {"DORINFO", K::kDorInfo},     {"dorinfo2.def", std::nullopt}, {"DorInfo1.def", std::nullopt},
-      {"DOOR32.SYS", K::kDoor32},   {"door32.sys", K::kDoor32},     {"DOOR32.SYS ", std::nullopt},
-      {" DOOR.SYS", std::nullopt},  {"", std::nullopt}};
+      {"DOOR.SYS", K::kDoorSys},      {"door.sys", K::kDoorSys},
+      {"CallInfo.BBS", K::kCallInfo}, {"sfdoors.dat", K::kSfDoors},
+      {"Chain.Txt", K::kChainTxt},    {"DORINFO1.DEF", K::kDorInfo},
+      {"DORINFO", K::kDorInfo},       {"dorinfo2.def", std::nullopt},
+      {"DorInfo1.def", std::nullopt}, {"DOOR32.SYS", K::kDoor32},
+      {"door32.sys", K::kDoor32},     {"DOOR32.SYS ", std::nullopt},
+      {" DOOR.SYS", std::nullopt},    {"", std::nullopt}};
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(vrl::DropFileKindOf(name), kind) << '"' << name << '"';
   }
