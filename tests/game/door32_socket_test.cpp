@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,19 +283,19 @@ TEST_F(StalledCaller, ATerminationRequestDuringTheStallEndsTheDoorWithinFiveSeco
 
 namespace {
 
-// The Debian telnet client, in a terminal of its own, calling the test BBS, which hands the
-// connection to crtwalls through DOOR32.SYS.
+// The Debian telnet client in a terminal of its own, the test playing that terminal.
 class TelnetClientCaller : public CallerSession {
  public:
-  explicit TelnetClientCaller(const fs::path& dir) {
-    // The BBS, and the port it listens on.
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  // The client calling the test BBS, which hands the connection to crtwalls through
+  // DOOR32.SYS.
+  static std::unique_ptr<TelnetClientCaller> ThroughTestBbs(const fs::path& dir) {
     const std::string bbs = (fs::path(CW_BINARY_DIR) / "tests" / "cw_test_bbs").string();
     const std::string program = Program();
     const std::string directory = dir.string();
-    bbs_ = fork();
-    if (bbs_ == 0) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    const pid_t server = fork();
+    if (server == 0) {
       dup2(out[1], 1);
       execl(bbs.c_str(), "cw_test_bbs", directory.c_str(), program.c_str(),
             static_cast<char*>(nullptr));
@@ -310,9 +312,63 @@ class TelnetClientCaller : public CallerSession {
     }
     close(out[0]);
     if (said.rfind("PORT ", 0) != 0) throw std::runtime_error("the test BBS did not start");
-    const std::string port = said.substr(5, said.find('\n') - 5);
+    return std::unique_ptr<TelnetClientCaller>(
+        new TelnetClientCaller(server, said.substr(5, said.find('\n') - 5)));
+  }
 
-    // The telnet client on a terminal whose other side this test plays.
+  // The client calling telnetd (inetutils), started for the connection as inetd starts it,
+  // which runs crtwalls in `dir` on a pseudo-terminal as the caller's standard input/output.
+  static std::unique_ptr<TelnetClientCaller> ThroughTelnetd(const fs::path& dir) {
+    const fs::path script = dir / "run-door";
+    {
+      std::ofstream s(script);
+      s << "#!/bin/sh\ncd '" << dir.string() << "' && exec '" << Program() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    const std::string login = script.string();
+    const pid_t server = fork();
+    if (server == 0) {
+      const int conn = accept(listener, nullptr, nullptr);
+      if (conn < 0) _exit(126);
+      dup2(conn, 0);
+      dup2(conn, 1);
+      dup2(conn, 2);
+      execl(kTelnetd, "telnetd", "-h", "-E", login.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(listener);
+    return std::unique_ptr<TelnetClientCaller>(
+        new TelnetClientCaller(server, std::to_string(ntohs(addr.sin_port))));
+  }
+
+  ~TelnetClientCaller() override {
+    HangUp();
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+    }
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  static constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+
+ private:
+  // Starts the client on a pseudo-terminal, calling 127.0.0.1 at `port` served by `server`.
+  TelnetClientCaller(pid_t server, const std::string& port) : server_(server) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
@@ -332,21 +388,8 @@ class TelnetClientCaller : public CallerSession {
       _exit(127);
     }
   }
-  ~TelnetClientCaller() override {
-    HangUp();
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      exited_ = true;
-    }
-    if (bbs_ > 0) {
-      kill(bbs_, SIGKILL);
-      waitpid(bbs_, nullptr, 0);
-    }
-  }
 
- private:
-  pid_t bbs_ = -1;
+  pid_t server_ = -1;
 };
 
 // True when the Debian telnet client is installed.
@@ -358,7 +401,8 @@ TEST_F(Door32Binary, TheLastScreenReachesARealTelnetClientEveryTime) {
   if (!HaveTelnet()) GTEST_SKIP() << "telnet (inetutils-telnet) is not installed";
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    TelnetClientCaller caller(dir.path());
+    auto session = TelnetClientCaller::ThroughTestBbs(dir.path());
+    TelnetClientCaller& caller = *session;
     ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
     caller.Type(" ");
     ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
@@ -373,6 +417,28 @@ TEST_F(Door32Binary, TheLastScreenReachesARealTelnetClientEveryTime) {
               std::string::npos)
         << caller.Dump();
     EXPECT_EQ(caller.Finish(), 0);
+  }
+}
+
+TEST_F(CallerBinary, TheLastScreenReachesARealTelnetClientBehindTelnetdEveryTime) {
+  if (!HaveTelnet() || access(TelnetClientCaller::kTelnetd, X_OK) != 0) {
+    GTEST_SKIP() << "telnet and telnetd (inetutils) are not installed";
+  }
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    auto session = TelnetClientCaller::ThroughTelnetd(dir.path());
+    TelnetClientCaller& caller = *session;
+    ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
+    caller.Type("7");
+    ASSERT_TRUE(caller.WaitForText(10, "Leave Court Walls now?")) << caller.Dump();
+    caller.Type("y");
+    // telnetd hangs up once the door has ended: the goodbye must be there by then.
+    EXPECT_EQ(caller.Finish(), 0);
+    EXPECT_NE(caller.Dump().find("Closing the Wildcat Door and Returning to The Court BBS..."),
+              std::string::npos)
+        << caller.Dump();
   }
 }
 

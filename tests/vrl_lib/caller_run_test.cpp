@@ -425,6 +425,7 @@ TEST_F(Door32Run, ALineThatIsNotWhatTheFileSaysEndsWithTheDropFileNotice) {
     EXPECT_EQ(shown, std::vector<int>{16}) << name;
     EXPECT_FALSE(d.CommOpen) << name;
     EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "CRTWALLS.ERR")) << name;
+    EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.DAT")) << name;
   }
   close(pipeFds[0]);
   close(pipeFds[1]);
