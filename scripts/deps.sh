@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 need=()
-for pkg in cmake g++ ninja-build pkg-config libncurses-dev libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev tmux inetutils-telnet inetutils-telnetd; do
+for pkg in cmake g++ ninja-build pkg-config libncurses-dev libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev tmux inetutils-telnet; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
