@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/node_table.h"
+#include "tests/serial/pty.h"
 #include "tests/support/test_door.h"
 #include "vrl_lib/closing.h"
 
@@ -429,6 +430,18 @@ TEST_F(Door32Run, ALineThatIsNotWhatTheFileSaysEndsWithTheDropFileNotice) {
   }
   close(pipeFds[0]);
   close(pipeFds[1]);
+}
+
+TEST_F(Door32Run, AnInheritedTerminalBecomesTheCallersLine) {
+  cwtest::Pty pty;
+  t.dir.Write("DOOR32.SYS", Door32("1", pty.slave()));
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(opened.empty());
+  ASSERT_NE(d.comm, nullptr);
+  d.comm->Send("hi");
+  EXPECT_EQ(cwtest::ReadFd(pty.master(), 2), "hi") << "no TELNET on a terminal";
+  line.connection.reset();
+  EXPECT_NE(fcntl(pty.slave(), F_GETFD), -1) << "the BBS's descriptor stays open";
 }
 
 TEST_F(Door32Run, CommTypeZeroIsALocalRun) {
