@@ -60,7 +60,14 @@ class TelnetLine : public Connection {
     if (!broken_ && !bytes.empty()) telnet_send(telnet_, bytes.data(), bytes.size());
   }
   void Purge() override {
-    Take();  // negotiations among the dropped bytes are still answered
+    // Negotiations among the dropped bytes are still answered; a bounded amount is taken,
+    // so a flood cannot hold the door.
+    for (int round = 0; round < 16; ++round) {
+      keys_.clear();
+      next_ = 0;
+      Take();
+      if (keys_.empty() && !inner_->CharsWaiting()) break;
+    }
     keys_.clear();
     next_ = 0;
     afterCr_ = false;

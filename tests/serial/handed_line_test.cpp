@@ -115,6 +115,19 @@ TEST(TelnetLine, CrNulAndCrLfReadAsOneCrEvenWhenSplit) {
   EXPECT_EQ(Keys(*line), "\r\r");
 }
 
+TEST(TelnetLine, PurgeDropsTypeAheadButStillAnswersNegotiations) {
+  SocketPair s;
+  auto line = serial::OpenInheritedSocket(s.fd[0]);
+  s.Got();
+  s.Type(std::string(6000, 'k') + kIac + kDo + "\x05" + "abc");
+  poll(nullptr, 0, 50);
+  line->Purge();
+  EXPECT_FALSE(line->CharsWaiting());
+  EXPECT_NE(s.Got().find(kIac + kWont + "\x05"), std::string::npos);
+  s.Type("z");
+  EXPECT_EQ(Keys(*line), "z");
+}
+
 TEST(TelnetLine, EndOfInputLosesTheCarrier) {
   SocketPair s;
   auto line = serial::OpenInheritedSocket(s.fd[0]);
