@@ -90,10 +90,18 @@ double SystemClock::Now() {
 }
 
 void SystemClock::Wait(std::span<const int> fds, double seconds) {
+  WaitIo(fds, {}, seconds);
+}
+
+void SystemClock::WaitIo(std::span<const int> readFds, std::span<const int> writeFds,
+                         double seconds) {
   std::vector<pollfd> watched;
-  watched.reserve(fds.size());
-  for (int fd : fds) {
+  watched.reserve(readFds.size() + writeFds.size());
+  for (int fd : readFds) {
     if (fd >= 0) watched.push_back(pollfd{fd, POLLIN, 0});
+  }
+  for (int fd : writeFds) {
+    if (fd >= 0) watched.push_back(pollfd{fd, POLLOUT, 0});
   }
   // A signal (EINTR) or a ready descriptor ends the wait early; the caller looks again.
   (void)poll(watched.data(), watched.size(), PollMillis(seconds));

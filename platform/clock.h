@@ -19,6 +19,12 @@ class Clock {
   // Blocks until one of `fds` is readable or `seconds` have passed; never spins.
   // Descriptors below 0 are ignored; a signal may end the wait early.
   virtual void Wait(std::span<const int> fds, double seconds) = 0;
+  // As Wait, and also ends when one of `writeFds` can take more bytes. A clock that watches
+  // no descriptors (a test's) waits as Wait does.
+  virtual void WaitIo(std::span<const int> readFds, std::span<const int> writeFds, double seconds) {
+    (void)writeFds;
+    Wait(readFds, seconds);
+  }
 
   // The time of day as "hh:mm:ss".
   std::string TimeText();
@@ -30,6 +36,7 @@ class SystemClock : public Clock {
   std::string Date() override;
   double Now() override;
   void Wait(std::span<const int> fds, double seconds) override;
+  void WaitIo(std::span<const int> readFds, std::span<const int> writeFds, double seconds) override;
 };
 
 // A clock for tests: time moves only when the program waits or the test moves it.

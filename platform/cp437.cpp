@@ -79,4 +79,53 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+// Starts a sequence on a lead byte, or adds a continuation byte to the one under way.
+char32_t Utf8Decoder::Push(uint8_t byte) {
+  if (need_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      value_ = (value_ << 6) | (byte & 0x3F);
+      if (--need_ > 0) return kMore;
+      const bool surrogate = value_ >= 0xD800 && value_ <= 0xDFFF;
+      if (value_ < least_ || value_ > 0x10FFFF || surrogate) return kBad;
+      return value_;
+    }
+    need_ = 0;  // the sequence broke off: it is dropped and this byte read afresh
+    return Push(byte);
+  }
+  if (byte < 0x80) return byte;
+  if ((byte & 0xE0) == 0xC0) {
+    value_ = byte & 0x1F;
+    need_ = 1;
+    least_ = 0x80;
+  } else if ((byte & 0xF0) == 0xE0) {
+    value_ = byte & 0x0F;
+    need_ = 2;
+    least_ = 0x800;
+  } else if ((byte & 0xF8) == 0xF0) {
+    value_ = byte & 0x07;
+    need_ = 3;
+    least_ = 0x10000;
+  } else {
+    return kBad;  // a continuation byte without a lead, or a byte UTF-8 never uses
+  }
+  return kMore;
+}
+
+// Decodes the whole text; any broken or unfinished sequence makes it not UTF-8.
+std::optional<std::string> Utf8ToCp437(std::string_view text, char missing) {
+  Utf8Decoder decoder;
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (decoder.Holding() && (byte & 0xC0) != 0x80) return std::nullopt;  // broken off
+    const char32_t ch = decoder.Push(byte);
+    if (ch == Utf8Decoder::kBad) return std::nullopt;
+    if (ch == Utf8Decoder::kMore) continue;
+    const int cp = UnicodeToCp437(ch);
+    out += cp >= 0 ? static_cast<char>(cp) : missing;
+  }
+  if (decoder.Holding()) return std::nullopt;
+  return out;
+}
+
 }  // namespace platform

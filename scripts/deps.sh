@@ -3,8 +3,8 @@
 # and file let CPack work out the package's dependencies, man-db checks the manual pages.
 set -euo pipefail
 need=()
-for pkg in cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux \
-  dpkg-dev file man-db libsodium-dev binkd; do
+for pkg in cmake g++ ninja-build pkg-config libncurses-dev libtelnet-dev libgtest-dev libgmock-dev \
+  libbenchmark-dev tmux inetutils-telnet dpkg-dev file man-db libsodium-dev binkd; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -66,9 +66,9 @@ constexpr BbsType kBbsTypes[18] = {
     {"Renegade", "DOOR.SYS", nullptr},
 };
 
-// The drop-file chooser, digits 1 to 5.
-constexpr const char* kDropFiles[5] = {"DOOR.SYS", "CALLINFO.BBS", "SFDOORS.DAT", "DORINFO1.DEF",
-                                       "CHAIN.TXT"};
+// The drop-file chooser, digits 1 to 6.
+constexpr const char* kDropFiles[6] = {"DOOR.SYS",     "CALLINFO.BBS", "SFDOORS.DAT",
+                                       "DORINFO1.DEF", "CHAIN.TXT",    "DOOR32.SYS"};
 
 // The configuration file's name in the working directory.
 std::string ConfigName() {
@@ -356,7 +356,7 @@ bool ChooseBbsType(Entries& entries) {
 
 bool ChooseDropFile(Entries& entries) {
   const std::string& e = entries[5];
-  if (e.empty() || e[0] < '1' || e[0] > '5') return false;
+  if (e.empty() || e[0] < '1' || e[0] > '6') return false;
   entries[5] = kDropFiles[e[0] - '1'];
   return true;
 }

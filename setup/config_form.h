@@ -62,7 +62,7 @@ platform::Bytes WriteEntries(const Entries& entries);
 // entries 5 and 6 and, for two kinds, 10. True when it did.
 bool ChooseBbsType(Entries& entries);
 
-// Field 6's rule: a digit 1-5 as the first character chooses the drop file. True when it did.
+// Field 6's rule: a digit 1-6 as the first character chooses the drop file. True when it did.
 bool ChooseDropFile(Entries& entries);
 
 // True when the drop-file name is of the DORINFO family (its first seven characters).

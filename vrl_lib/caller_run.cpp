@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/config_file.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "vrl_lib/closing.h"
@@ -57,6 +58,24 @@ void OpenCallerLine(Door& d, CallerLine& line) {
       ErrorStop(d, platform::kDeviceIo);
     }
   }
+  if (d.UseUtf8) line.connection = serial::WithUtf8(std::move(line.connection));
+  d.comm = line.connection.get();
+  d.CommOpen = true;
+  d.ErrorStage = stage;
+}
+
+// Takes over the line a DOOR32.SYS hands over (the node table's port plays no part). A
+// descriptor that is not what the file says ends the run with the drop-file notice.
+void TakeHandedLine(Door& d, CallerLine& line, const DropFileFacts& facts) {
+  const int stage = d.ErrorStage;
+  d.ErrorStage = 4;
+  serial::LineOptions options;
+  options.raw = d.UseRaw;
+  line.connection = FileOp(d, [&] {
+    return facts.Handed == HandedLine::kTty ? serial::OpenInheritedTty(facts.Handle, options)
+                                            : serial::OpenInheritedSocket(facts.Handle, options);
+  });
+  if (d.UseUtf8) line.connection = serial::WithUtf8(std::move(line.connection));
   d.comm = line.connection.get();
   d.CommOpen = true;
   d.ErrorStage = stage;
@@ -65,6 +84,7 @@ void OpenCallerLine(Door& d, CallerLine& line) {
 }  // namespace
 
 bool CallerLine::OnStandardIo(const Door& d) const {
+  if (DropFileKindOf(d.DropFileName) == DropFileKind::kDoor32) return false;
   return HexValue(node.Port) == 0 && !d.UseFossil;
 }
 
@@ -106,7 +126,14 @@ void DropFileStep(Door& d, CallerLine& line) {
     ErrorStop(d, platform::kBadData);
   }
   const DropFileFacts facts = ReadDropFile(*kind, lines, d.UseAlias);
+  if (facts.Malformed) ErrorStop(d, platform::kBadData);  // still stage 4
   d.UserName = facts.UserName;
+  if (d.UseUtf8) {
+    // A UTF-8 terminal's BBS may write the name in UTF-8: it is kept in code page 437.
+    if (std::optional<std::string> cp437 = platform::Utf8ToCp437(d.UserName)) {
+      d.UserName = *cp437;
+    }
+  }
   int minutes = facts.Minutes;
   SetTimes(d, minutes);
   d.GraphicsMode = facts.GraphicsMode;
@@ -120,7 +147,12 @@ void DropFileStep(Door& d, CallerLine& line) {
     ErrorStop(d, platform::kBadData);
   }
 
-  if (!d.LocalMode) OpenCallerLine(d, line);
+  if (d.LocalMode) return;
+  if (facts.Handed != HandedLine::kNone) {
+    TakeHandedLine(d, line, facts);
+  } else {
+    OpenCallerLine(d, line);
+  }
 }
 
 StartSteps CallerRunSteps(CallerLine& line) {

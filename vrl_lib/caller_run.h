@@ -32,7 +32,8 @@ struct CallerLine {
   EnvironmentLookup environment;                   // empty: the program's environment
 
   // True when the caller's line is the door's own standard input/output: the node's port
-  // is 0000 and the FOSSIL switch is off.
+  // is 0000, the FOSSIL switch is off and the drop file is no DOOR32.SYS (which hands over
+  // a line of its own).
   bool OnStandardIo(const Door& d) const;
 };
 
@@ -44,9 +45,12 @@ void NodeStep(Door& d, CallerLine& line);
 
 // The drop-file step, in a remote run: reads the drop file of the configured kind (found
 // whatever the case of its name on disk), sets the player, the time window, the terminal
-// type and local-or-remote, and opens the caller's line unless the file says local. A
-// missing file, a read failure or an empty name, and a name of no known kind end the run
-// with the notice of their start-up stage (3, 4 and 10).
+// type and local-or-remote, and opens the caller's line unless the file says local: the
+// node's port, or the descriptor a DOOR32.SYS hands over. With UTF8 a name in valid UTF-8
+// is turned into code page 437 and the line speaks UTF-8. A missing file, a read failure,
+// an empty name or a malformed DOOR32.SYS (or a handed descriptor that is not what it
+// says), and a name of no known kind end the run with the notice of their start-up stage
+// (3, 4 and 10).
 void DropFileStep(Door& d, CallerLine& line);
 
 // The start-up steps of a caller's run, working on `line`, for ParaInitialize.

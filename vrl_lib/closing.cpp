@@ -11,6 +11,8 @@ namespace vrl {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+// The longest a normal end waits for the last screen to leave the machine.
+constexpr double kDrainSeconds = 2;
 
 // Bytes of a text for appending to a file.
 platform::Bytes ToBytes(const std::string& text) {
@@ -132,6 +134,12 @@ void UserLogOff(Door& d, int reason) {
 void CloseCommPort(Door& d) {
   d.LastProcedure = "CloseCommPort";
   if (d.CommOpen) {
+    // A normal end lets the last screen reach the caller; after a hang-up, a termination
+    // request or a lost carrier what is pending is dropped.
+    const bool hungUp = d.signals != nullptr && d.signals->HangUp();
+    if (d.comm != nullptr && !d.LocalMode && !hungUp && !d.comm->CarrierLost()) {
+      d.comm->Drain(kDrainSeconds);
+    }
     if (d.comm != nullptr) d.comm->Close();
     d.CommOpen = false;
   }

@@ -19,15 +19,35 @@ void WaitForInput(Door& d, double seconds) {
   }
   if (seconds < 0) seconds = 0;
   std::vector<int> fds;
+  std::vector<int> outFds;
   if (int fd = d.local.PollFd(); fd >= 0) fds.push_back(fd);
   if (!d.LocalMode && d.comm != nullptr) {
     if (int fd = d.comm->PollFd(); fd >= 0) fds.push_back(fd);
+    // Output the line could not take yet leaves as soon as there is room.
+    if (int fd = d.comm->PollOutFd(); fd >= 0) outFds.push_back(fd);
   }
   if (d.signals != nullptr) fds.push_back(d.signals->fd());
-  d.clock.Wait(fds, seconds);
+  d.clock.WaitIo(fds, outFds, seconds);
+  if (!d.LocalMode && d.comm != nullptr) d.comm->Flush();
   // A signal that woke the wait is taken now, so the next wait blocks again; CheckCarrier
   // acts on it.
   if (d.signals != nullptr) d.signals->HangUp();
+}
+
+void WaitForOutput(Door& d, double seconds) {
+  const double end = d.clock.Now() + seconds;
+  for (;;) {
+    const double left = end - d.clock.Now();
+    if (left <= 0 || left > seconds) return;  // done (or the clock passed midnight)
+    const int outFd = (!d.LocalMode && d.comm != nullptr) ? d.comm->PollOutFd() : -1;
+    if (outFd < 0) {
+      d.clock.Wait({}, left);
+      return;
+    }
+    // Room on the line ends the wait early; what it took leaves, and the pause goes on.
+    d.clock.WaitIo({}, std::span<const int>(&outFd, 1), left);
+    d.comm->Flush();
+  }
 }
 
 void EndRun(Door& d) {

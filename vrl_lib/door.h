@@ -121,6 +121,8 @@ class Door {
   std::string BBSName, SysopName, LogSetting, BBSType, DropFileName;
   std::string PlainBulletinPath, AnsiBulletinPath, CommentLine, NodeVariable, NodeTableDir;
   bool UseFossil = false, SplitScreen = false, UseAlias = false;
+  bool UseUtf8 = false;  // the caller's terminal speaks UTF-8 (command word UTF8)
+  bool UseRaw = false;   // an inherited socket carries plain bytes, no TELNET (command word RAW)
 
   // Screen library: keys that stop a listing while PollKeyAfterPrint is set.
   std::string AbortKeys;
@@ -146,6 +148,10 @@ class Door {
 // next whole second, and in a remote run until a held ESC counts alone) have passed. The
 // console is brought up to date on the terminal first. This is the only place the door waits.
 void WaitForInput(Door& d, double seconds);
+
+// Blocks for `seconds` without watching keys, sending pending output to the caller as the
+// line takes it.
+void WaitForOutput(Door& d, double seconds);
 
 // Ends the run through the closing sequence (the closeDoor hook), or throws EndOfRun.
 [[noreturn]] void EndRun(Door& d);

@@ -40,6 +40,37 @@ std::string DorInfoSpeed(const std::string& line) {
   return text.substr(0, text.find(' '));
 }
 
+// The value of a line that holds only decimal digits (blanks around them allowed), or -1.
+int DigitsValue(const std::string& line) {
+  const std::string text = config::Trim(line);
+  if (text.empty() || text.size() > 9) return -1;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The facts of a DOOR32.SYS: comm type and handle in lines 1 and 2, the speed in line 3,
+// the name in line 6 (the alias in line 7), minutes in line 9, the emulation in line 10.
+void ReadDoor32(const std::vector<std::string>& lines, bool useAlias, DropFileFacts& f,
+                std::string& speed) {
+  auto line = [&](size_t n) -> const std::string& { return Line(lines, n); };
+  const int commType = DigitsValue(line(1));
+  const int handle = DigitsValue(line(2));
+  f.Malformed =
+      lines.size() < kDoor32Lines || commType < 0 || commType > 2 || (commType != 0 && handle < 0);
+  f.Local = commType == 0;
+  if (commType == 1) f.Handed = HandedLine::kTty;
+  if (commType == 2) f.Handed = HandedLine::kSocket;
+  f.Handle = f.Local ? -1 : handle;
+  speed = config::Trim(line(3));
+  f.UserName = NameOrAlias(line(6), line(7), useAlias);
+  f.Minutes = WholeNumberIn(line(9));
+  f.GraphicsMode = WholeNumberIn(line(10)) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 std::optional<DropFileKind> DropFileKindOf(const std::string& dropFileName) {
@@ -48,6 +79,7 @@ std::optional<DropFileKind> DropFileKindOf(const std::string& dropFileName) {
   if (upper == "SFDOORS.DAT") return DropFileKind::kSfDoors;
   if (upper == "DOOR.SYS") return DropFileKind::kDoorSys;
   if (upper == "CHAIN.TXT") return DropFileKind::kChainTxt;
+  if (upper == "DOOR32.SYS") return DropFileKind::kDoor32;
   if (dropFileName.rfind("DORINFO", 0) == 0) return DropFileKind::kDorInfo;
   return std::nullopt;
 }
@@ -106,6 +138,9 @@ DropFileFacts ReadDropFile(DropFileKind kind, const std::vector<std::string>& li
       f.GraphicsMode = line(10) != "0" ? 1 : 0;
       f.Local = line(4) == "COM0";
       speed = DorInfoSpeed(line(5));
+      break;
+    case DropFileKind::kDoor32:
+      ReadDoor32(lines, useAlias, f, speed);
       break;
   }
   f.BaudText = f.Local ? "Local" : speed;

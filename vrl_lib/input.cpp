@@ -34,7 +34,7 @@ void Pause(Door& d, double seconds) {
   const double toNextSecond = std::floor(now) + 1.0 - now;
   if (seconds > toNextSecond) seconds = toNextSecond;
   if (seconds < 0) seconds = 0;
-  d.clock.Wait({}, seconds);
+  WaitForOutput(d, seconds);
 }
 
 // Seconds since the last accepted key; a wait across midnight keeps counting.

@@ -79,6 +79,8 @@ CommandOptions ParseCommandTail(const std::string& tail) {
   o.fossil = Holds(text, "FOSSIL");
   o.split = Holds(text, "SPLIT");
   o.alias = Holds(text, "ALIAS");
+  o.utf8 = Holds(text, "UTF8");
+  o.raw = Holds(text, "RAW");
   return o;
 }
 
@@ -171,6 +173,8 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
   d.UseFossil = options.fossil;
   d.SplitScreen = options.split;
   d.UseAlias = options.alias;
+  d.UseUtf8 = options.utf8;
+  d.UseRaw = options.raw;
 
   if (d.LocalMode) {
     d.UserName = d.UseAlias ? "SYSOP" : FoldUpper(d.SysopName);

@@ -20,6 +20,8 @@ struct CommandOptions {
   bool fossil = false;  // "FOSSIL" occurs: the serial port through the FOSSIL switch
   bool split = false;   // "SPLIT" occurs: the split-screen wipe ends the start-up
   bool alias = false;   // "ALIAS" occurs: play under the caller's alias
+  bool utf8 = false;    // "UTF8" occurs: the caller's terminal speaks UTF-8
+  bool raw = false;     // "RAW" occurs: an inherited socket is a plain byte stream
 };
 
 // The command tail of a program run: its arguments joined by blanks.

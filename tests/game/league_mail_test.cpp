@@ -22,7 +22,7 @@
 #include "league/league.h"
 #include "platform/clock.h"
 #include "tests/game/board_door.h"
-#include "tests/game/caller_session.h"
+#include "tests/game/caller_binary.h"
 #include "tests/support/tournament_files.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"

@@ -41,7 +41,7 @@ struct MemberBoard {
     std::string bytes;
     for (const auto& [name, points] : players) {
       game::PlayerRecord p = game::NewPlayerRecord(name, 3);
-      p.MonthScore = vrl::Currency::Points(points);
+      p.MonthScore = game::Currency::Points(points);
       p.DayScore[day] = p.MonthScore;
       p.DaysPlayed = 1;
       p.HandsPlayed[day] = 1;
@@ -170,7 +170,7 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
   EXPECT_EQ(c.month, 5);
   EXPECT_EQ(c.name, "BOB");
   EXPECT_EQ(c.boardName, "Board 2");
-  EXPECT_EQ(c.total, vrl::Currency::Points(9000));
+  EXPECT_EQ(c.total, game::Currency::Points(9000));
   // May stays in the store for the late days; June starts with this board's empty packet.
   EXPECT_EQ(Ranking(a.Month(2026, 5)), (std::vector<std::string>{"BOB/B2/9000", "ALICE/B1/9000"}));
   EXPECT_TRUE(a.Month(2026, 6).standings.empty());
@@ -200,8 +200,8 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
   EXPECT_EQ(p.sequence, 2u) << "one at the start, one at the end of the run";
   ASSERT_EQ(p.players.size(), 2u) << "the second record of one name is left out";
   EXPECT_EQ(p.players[0].name, "ALICE");
-  EXPECT_EQ(p.players[0].bonus, vrl::Currency::Points(10000));
-  EXPECT_EQ(p.players[0].dayScore[10], vrl::Currency::Points(1500));
+  EXPECT_EQ(p.players[0].bonus, game::Currency::Points(10000));
+  EXPECT_EQ(p.players[0].dayScore[10], game::Currency::Points(1500));
   EXPECT_EQ(p.players[1].name, "[5mBOB") << "no control characters";
   EXPECT_EQ(p.handsDigest,
             league::HandsDigest(league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));

@@ -65,9 +65,9 @@ inline league::PacketPlayer Player(const std::string& name, int64_t points, int 
                                    int64_t dayPoints = 0) {
   league::PacketPlayer p;
   p.name = name;
-  p.monthScore = vrl::Currency::Points(points);
+  p.monthScore = game::Currency::Points(points);
   p.daysPlayed = 1;
-  if (day > 0) p.dayScore[static_cast<size_t>(day)] = vrl::Currency::Points(dayPoints);
+  if (day > 0) p.dayScore[static_cast<size_t>(day)] = game::Currency::Points(dayPoints);
   return p;
 }
 

@@ -162,7 +162,7 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
 TEST(LeaguePacket, ComesBackAsWrittenAndVerifiesOnlyWithItsSignersKey) {
   const League l(2);
   league::PacketPlayer p = Player("ALICE", 12345, 3, 4500);
-  p.bonus = vrl::Currency::Points(5000);
+  p.bonus = game::Currency::Points(5000);
   p.handsWon = 4;
   p.daysPlayed = 2;
   const Packet sent = MakePacket(l, 0, 2026, 6, 7, DigestOf(9), {p, Player("BOB", 0)});
@@ -179,11 +179,11 @@ TEST(LeaguePacket, ComesBackAsWrittenAndVerifiesOnlyWithItsSignersKey) {
   EXPECT_EQ(got->handsDigest, DigestOf(9));
   ASSERT_EQ(got->players.size(), 2u);
   EXPECT_EQ(got->players[0].name, "ALICE");
-  EXPECT_EQ(got->players[0].monthScore, vrl::Currency::Points(12345));
-  EXPECT_EQ(got->players[0].bonus, vrl::Currency::Points(5000));
+  EXPECT_EQ(got->players[0].monthScore, game::Currency::Points(12345));
+  EXPECT_EQ(got->players[0].bonus, game::Currency::Points(5000));
   EXPECT_EQ(got->players[0].handsWon, 4);
   EXPECT_EQ(got->players[0].daysPlayed, 2);
-  EXPECT_EQ(got->players[0].dayScore[3], vrl::Currency::Points(4500));
+  EXPECT_EQ(got->players[0].dayScore[3], game::Currency::Points(4500));
   EXPECT_EQ(got->players[1].name, "BOB");
 
   EXPECT_TRUE(league::SignatureValid(bytes, l.members[0].keys.publicKey));
@@ -242,9 +242,9 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
   Packet otherDecks = june({Player("ALICE", 1)});
   otherDecks.handsDigest = DigestOf(0xCC);
   league::PacketPlayer huge = Player("HUGE", 1);
-  huge.monthScore = vrl::Currency::FromRaw(INT64_MAX);
+  huge.monthScore = game::Currency::FromRaw(INT64_MAX);
   league::PacketPlayer negative = Player("NEG", 1);
-  negative.dayScore[2] = vrl::Currency::FromRaw(-1);
+  negative.dayScore[2] = game::Currency::FromRaw(-1);
   league::PacketPlayer days = Player("DAYS", 1);
   days.daysPlayed = 32;
   Packet seqZero = june({Player("ALICE", 1)}, 0);
@@ -410,7 +410,7 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
   r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700)}), 1);
   EXPECT_EQ(r.Import().applied, 1);
   stored = league::StoredPackets(r.files, r.config, 2026, 6);
-  EXPECT_EQ(stored[0].players[0].monthScore, vrl::Currency::Points(700));
+  EXPECT_EQ(stored[0].players[0].monthScore, game::Currency::Points(700));
 }
 
 TEST(LeagueImport, AnOversizedFileIsMovedAsideUnread) {
@@ -474,17 +474,17 @@ TEST(LeagueStandings, RankAllMembersPlayersWithTheLeaguesDayBonusInAStableOrder)
   // of 1000 by board id, then name.
   EXPECT_EQ(order,
             (std::vector<std::string>{"YAN@B1", "BOB@B2", "ZED@B1", "ABE@B3", "AMY@B3", "ZOE@B2"}));
-  EXPECT_EQ(m.standings[1].bonus, vrl::Currency::Points(5000));
-  EXPECT_EQ(m.standings[1].total, vrl::Currency::Points(6000));
+  EXPECT_EQ(m.standings[1].bonus, game::Currency::Points(5000));
+  EXPECT_EQ(m.standings[1].total, game::Currency::Points(6000));
   EXPECT_EQ(m.standings[1].boardName, "Board 2");
-  EXPECT_EQ(m.standings[2].bonus, vrl::Currency());
+  EXPECT_EQ(m.standings[2].bonus, game::Currency());
 
   EXPECT_EQ(m.champions[5].name, "BOB");
   EXPECT_EQ(m.champions[5].boardName, "Board 2");
-  EXPECT_EQ(m.champions[5].score, vrl::Currency::Points(900));
+  EXPECT_EQ(m.champions[5].score, game::Currency::Points(900));
   EXPECT_TRUE(m.champions[2].tied);
   EXPECT_EQ(m.champions[2].name, "Player's Tied");
-  EXPECT_EQ(m.champions[2].score, vrl::Currency::Points(800));
+  EXPECT_EQ(m.champions[2].score, game::Currency::Points(800));
   EXPECT_EQ(m.champions[1].name, "Nobody Yet");
 
   // The same packets in another order give the same standings.
@@ -498,13 +498,13 @@ TEST(LeagueChampionFile, KeepsLastMonthsChampion) {
   cwtest::TempDir dir;
   platform::Files files(dir.path());
   EXPECT_TRUE(league::ReadChampion(files).name.empty());
-  league::WriteChampion(files, {2026, 5, "ALICE", "Board 1", vrl::Currency::Points(12000)});
+  league::WriteChampion(files, {2026, 5, "ALICE", "Board 1", game::Currency::Points(12000)});
   const league::LeagueChampion c = league::ReadChampion(files);
   EXPECT_EQ(c.year, 2026);
   EXPECT_EQ(c.month, 5);
   EXPECT_EQ(c.name, "ALICE");
   EXPECT_EQ(c.boardName, "Board 1");
-  EXPECT_EQ(c.total, vrl::Currency::Points(12000));
+  EXPECT_EQ(c.total, game::Currency::Points(12000));
 }
 
 TEST(LeagueFlowFiles, NameTheMembersFloFileAsBinkdLooksForIt) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -81,5 +83,39 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{0xFFFF, "\xEF\xBF\xBF"}, Utf8Case{0x10000, "\xF0\x90\x80\x80"},
                     Utf8Case{U'\U0001F600', "\xF0\x9F\x98\x80"},
                     Utf8Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}));
+
+}  // namespace
+
+namespace {
+
+TEST(Utf8ToCp437, ValidTextIsConvertedAndTheRestRefused) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"Ann Lee", "Ann Lee"},
+      {"Zo\u00EB \u00C7a",
+       "Zo\x89 \x80"
+       "a"},
+      {"\u2665\u2554", "\x03\xC9"},
+      {"Li \u674E", "Li ?"},               // no form in the code page
+      {"Zo\x89", std::nullopt},            // already code page 437
+      {"\xC3", std::nullopt},              // cut short
+      {"\xC3(", std::nullopt},             // broken off
+      {"\xC0\xAF", std::nullopt},          // an overlong slash
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"\xF4\x90\x80\x80", std::nullopt},  // beyond U+10FFFF
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(platform::Utf8ToCp437(text), want) << text;
+}
+
+TEST(Utf8Decoder, ABrokenSequenceIsDroppedAndTheNextByteReadAfresh) {
+  platform::Utf8Decoder d;
+  EXPECT_EQ(d.Push(0xE2), platform::Utf8Decoder::kMore);
+  EXPECT_TRUE(d.Holding());
+  EXPECT_EQ(d.Push('q'), U'q');
+  EXPECT_FALSE(d.Holding());
+  EXPECT_EQ(d.Push(0x80), platform::Utf8Decoder::kBad);
+  EXPECT_EQ(d.Push(0xC3), platform::Utf8Decoder::kMore);
+  EXPECT_EQ(d.Push(0xA9), U'\u00E9');
+}
 
 }  // namespace

@@ -133,7 +133,13 @@ TEST(StdioLine, ALongSendThroughANonBlockingOutputArrivesWholeAndInOrder) {
   for (int i = 0; i < 300000; ++i) block.push_back(static_cast<char>(i * 7 % 251));
   std::string got;
   std::thread caller([&] { got = ReadFd(p.out[0], block.size()); });
-  line->Send(block);  // far more than the pipe holds: partial writes and waits
+  line->Send(block);  // far more than the pipe holds: the rest waits, in order
+  // The door's wait: room on the line lets the next piece go.
+  while (line->Pending() > 0 && !line->CarrierLost()) {
+    pollfd room{line->PollOutFd(), POLLOUT, 0};
+    ASSERT_GT(poll(&room, 1, 2000), 0) << "the reader takes the bytes";
+    line->Flush();
+  }
   caller.join();
   EXPECT_FALSE(line->CarrierLost());
   EXPECT_TRUE(got == block) << got.size() << " of " << block.size() << " bytes";

@@ -99,10 +99,16 @@ TEST_F(FormTest, DropFileChooserAndDorinfoNote) {
     std::string typed, want;
     bool note;
   } cases[] = {
-      {"4", "DORINFO1.DEF", true},       {"1", "DOOR.SYS", false},
-      {"2", "CALLINFO.BBS", false},      {"3", "SFDOORS.DAT", false},
-      {"5", "CHAIN.TXT", false},         {"6", "6", false},
-      {"chain.txt", "CHAIN.TXT", false}, {"dorinfo3.def", "DORINFO3.DEF", true},
+      {"4", "DORINFO1.DEF", true},
+      {"1", "DOOR.SYS", false},
+      {"2", "CALLINFO.BBS", false},
+      {"3", "SFDOORS.DAT", false},
+      {"5", "CHAIN.TXT", false},
+      {"6", "DOOR32.SYS", false},
+      {"7", "7", false},
+      {"door32.sys", "DOOR32.SYS", false},
+      {"chain.txt", "CHAIN.TXT", false},
+      {"dorinfo3.def", "DORINFO3.DEF", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

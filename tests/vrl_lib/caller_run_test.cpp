@@ -2,7 +2,11 @@
 // the caller's line opened, and the notices that stop a start that cannot go on.
 #include "vrl_lib/caller_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "config/node_table.h"
+#include "tests/serial/pty.h"
 #include "tests/support/test_door.h"
 #include "vrl_lib/closing.h"
 
@@ -321,6 +326,130 @@ TEST_F(CallerRun, ParaInitializeRunsBothStepsForACaller) {
   EXPECT_EQ(d.UserName, "RED FOX");
   EXPECT_EQ(opened, (std::vector<std::pair<int, bool>>{{0x2F8, false}}));
   EXPECT_FALSE(line.OnStandardIo(d));
+}
+
+// ---- DOOR32.SYS: the BBS hands over the line -------------------------------------------
+
+// A DOOR32.SYS for Ann Lee with 45 minutes and ANSI, handing over `handle` as `commType`.
+std::string Door32(const std::string& commType, int handle, const std::string& name = "Ann Lee") {
+  return DropText({{1, commType},
+                   {2, std::to_string(handle)},
+                   {3, "115200"},
+                   {4, "The Court BBS"},
+                   {6, name},
+                   {9, "45"},
+                   {10, "1"},
+                   {11, "1"}},
+                  11);
+}
+
+// The BBS's connection to the caller: the end the door inherits and the caller's end.
+class Door32Run : public CallerRun {
+ protected:
+  Door32Run() {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    d.DropFileName = "DOOR32.SYS";
+    WriteTable({Node("03F8", "")});  // the node's port plays no part
+  }
+  ~Door32Run() override {
+    line.connection.reset();
+    for (int fd : sockets) close(fd);
+  }
+  // What has reached the caller within a moment.
+  std::string Got() {
+    std::string got;
+    pollfd p{sockets[1], POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+      char buf[512];
+      const ssize_t n = read(sockets[1], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  int sockets[2] = {-1, -1};
+};
+
+TEST_F(Door32Run, ATelnetSocketBecomesTheCallersLine) {
+  t.dir.Write("door32.sys", Door32("2", sockets[0]));
+  EXPECT_FALSE(Start());
+  EXPECT_FALSE(d.LocalMode);
+  EXPECT_EQ(d.UserName, "ANN LEE");
+  EXPECT_EQ(d.BaudText, "115200");
+  EXPECT_EQ(d.GraphicsMode, 1);
+  EXPECT_EQ(d.TimeEnd - d.TimeStart, 45 * 60 - 5);
+  EXPECT_TRUE(opened.empty()) << "no port of the node table is opened";
+  ASSERT_TRUE(d.CommOpen);
+  ASSERT_EQ(d.comm, line.connection.get());
+  EXPECT_FALSE(line.OnStandardIo(d));
+  EXPECT_EQ(Got().substr(0, 3), "\xFF\xFB\x01") << "the TELNET offers come first";
+  d.comm->Send("hi\xFF");
+  EXPECT_EQ(Got(), "hi\xFF\xFF");
+}
+
+TEST_F(Door32Run, RawAndUtf8ShapeTheLineAndTheName) {
+  t.dir.Write("DOOR32.SYS", Door32("2", sockets[0], "Zo\xC3\xAB \xE6\x9D\x8E"));
+  d.UseRaw = true;
+  d.UseUtf8 = true;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d.UserName, "ZO\x89 ?") << "the name in code page 437";
+  d.comm->Send("\x03");
+  EXPECT_EQ(Got(), "\u2665") << "no offers on a plain stream; the suit as UTF-8";
+}
+
+TEST_F(Door32Run, ANameThatIsNotUtf8StaysAsItIs) {
+  t.dir.Write("DOOR32.SYS", Door32("2", sockets[0], "Zo\x89"));
+  d.UseUtf8 = true;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d.UserName, "ZO\x89");
+}
+
+TEST_F(Door32Run, ALineThatIsNotWhatTheFileSaysEndsWithTheDropFileNotice) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  const std::pair<const char*, std::string> cases[] = {
+      {"a closed descriptor", Door32("2", 900)},
+      {"a pipe for a socket", Door32("2", pipeFds[0])},
+      {"a socket for a terminal", Door32("1", sockets[0])},
+      {"comm type out of range", Door32("3", sockets[0])},
+      {"missing lines", Door32("2", sockets[0]).substr(0, 12)},
+  };
+  for (const auto& [name, text] : cases) {
+    t.dir.Write("DOOR32.SYS", text);
+    std::filesystem::remove(t.dir.path() / "CRTWALLS.ERR");
+    d.ReportWritten = false;
+    d.CommOpen = false;
+    d.comm = nullptr;
+    shown.clear();
+    EXPECT_TRUE(Start()) << name;
+    EXPECT_EQ(d.ErrorStage, 4) << name;
+    EXPECT_EQ(shown, std::vector<int>{16}) << name;
+    EXPECT_FALSE(d.CommOpen) << name;
+    EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "CRTWALLS.ERR")) << name;
+    EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.DAT")) << name;
+  }
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST_F(Door32Run, AnInheritedTerminalBecomesTheCallersLine) {
+  cwtest::Pty pty;
+  t.dir.Write("DOOR32.SYS", Door32("1", pty.slave()));
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(opened.empty());
+  ASSERT_NE(d.comm, nullptr);
+  d.comm->Send("hi");
+  EXPECT_EQ(cwtest::ReadFd(pty.master(), 2), "hi") << "no TELNET on a terminal";
+  line.connection.reset();
+  EXPECT_NE(fcntl(pty.slave(), F_GETFD), -1) << "the BBS's descriptor stays open";
+}
+
+TEST_F(Door32Run, CommTypeZeroIsALocalRun) {
+  t.dir.Write("DOOR32.SYS", Door32("0", 0));
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(d.LocalMode);
+  EXPECT_EQ(d.BaudText, "Local");
+  EXPECT_FALSE(d.CommOpen);
 }
 
 }  // namespace

@@ -139,6 +139,62 @@ TEST(DropFile, EachKindReadsItsColumns) {
   }
 }
 
+// A DOOR32.SYS as BBS software writes it: comm type, handle, speed, BBS name, user number,
+// real name, alias, security level, minutes, emulation, node.
+std::string Door32(const std::string& commType, const std::string& handle,
+                   const std::string& emulation = "1", const std::string& end = "\r\n") {
+  return commType + end + handle + end + "38400" + end + "The Court BBS" + end + "17" + end +
+         "Ann Lee" + end + "Red Fox" + end + "20" + end + "45" + end + emulation + end + "3" + end;
+}
+
+TEST(DropFile, Door32SaysWhichLineItHandsOver) {
+  using vrl::HandedLine;
+  const struct {
+    const char* name;
+    std::string text;
+    bool alias;
+    HandedLine handed;
+    int handle;
+    bool local;
+    int graphics;
+    std::string user;
+  } cases[] = {
+      {"telnet socket", Door32("2", "5"), false, HandedLine::kSocket, 5, false, 1, "Ann Lee"},
+      {"serial, LF endings", Door32("1", " 7 ", "0", "\n"), false, HandedLine::kTty, 7, false, 0,
+       "Ann Lee"},
+      {"local run", Door32("0", "0", "2"), false, HandedLine::kNone, -1, true, 1, "Ann Lee"},
+      {"alias asked", Door32("2", "5", "3"), true, HandedLine::kSocket, 5, false, 1, "Red Fox"},
+  };
+  for (const auto& c : cases) {
+    const DropFileFacts f = vrl::ReadDropFile(DropFileKind::kDoor32, LinesOf(c.text), c.alias);
+    EXPECT_FALSE(f.Malformed) << c.name;
+    EXPECT_EQ(f.Handed, c.handed) << c.name;
+    EXPECT_EQ(f.Handle, c.handle) << c.name;
+    EXPECT_EQ(f.Local, c.local) << c.name;
+    EXPECT_EQ(f.GraphicsMode, c.graphics) << c.name;
+    EXPECT_EQ(f.UserName, c.user) << c.name;
+    EXPECT_EQ(f.Minutes, 45) << c.name;
+    EXPECT_EQ(f.BaudText, c.local ? "Local" : "38400") << c.name;
+  }
+}
+
+TEST(DropFile, Door32WithoutItsLinesOrWithValuesOutOfRangeIsMalformed) {
+  const std::string whole = Door32("2", "5");
+  const std::string tenLines = whole.substr(0, whole.rfind("3\r\n"));
+  const std::pair<const char*, std::string> cases[] = {
+      {"ten lines", tenLines},
+      {"comm type 3", Door32("3", "5")},
+      {"comm type -1", Door32("-1", "5")},
+      {"comm type telnet", Door32("telnet", "5")},
+      {"no handle", Door32("2", "")},
+      {"handle not a number", Door32("2", "5x")},
+      {"empty file", ""},
+  };
+  for (const auto& [name, text] : cases) {
+    EXPECT_TRUE(vrl::ReadDropFile(DropFileKind::kDoor32, LinesOf(text), false).Malformed) << name;
+  }
+}
+
 TEST(DropFile, ShortFileReadsMissingLinesAsEmpty) {
   const DropFileFacts f = vrl::ReadDropFile(DropFileKind::kDoorSys, LinesOf("COM1:\r\n2400"), true);
   EXPECT_EQ(f.UserName, "");
@@ -160,10 +216,13 @@ TEST(DropFile, CallInfoSpeedCodes) {
 TEST(DropFile, KindComesFromTheConfiguredName) {
   using K = DropFileKind;
   const std::vector<std::pair<std::string, std::optional<K>>> cases = {
-      {"DOOR.SYS", K::kDoorSys},    {"door.sys", K::kDoorSys},      {"CallInfo.BBS", K::kCallInfo},
-      {"sfdoors.dat", K::kSfDoors}, {"Chain.Txt", K::kChainTxt},    {"DORINFO1.DEF", K::kDorInfo},
-      {"DORINFO", K::kDorInfo},     {"dorinfo2.def", std::nullopt}, {"DorInfo1.def", std::nullopt},
-      {"DOOR32.SYS", std::nullopt}, {" DOOR.SYS", std::nullopt},    {"", std::nullopt}};
+      {"DOOR.SYS", K::kDoorSys},      {"door.sys", K::kDoorSys},
+      {"CallInfo.BBS", K::kCallInfo}, {"sfdoors.dat", K::kSfDoors},
+      {"Chain.Txt", K::kChainTxt},    {"DORINFO1.DEF", K::kDorInfo},
+      {"DORINFO", K::kDorInfo},       {"dorinfo2.def", std::nullopt},
+      {"DorInfo1.def", std::nullopt}, {"DOOR32.SYS", K::kDoor32},
+      {"door32.sys", K::kDoor32},     {"DOOR32.SYS ", std::nullopt},
+      {" DOOR.SYS", std::nullopt},    {"", std::nullopt}};
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(vrl::DropFileKindOf(name), kind) << '"' << name << '"';
   }

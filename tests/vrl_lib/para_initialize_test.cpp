@@ -54,6 +54,16 @@ TEST(CommandTail, OptionsAsTheDoorReadsThem) {
   }
 }
 
+TEST(CommandTail, Utf8AndRawAreWordsOfTheirOwn) {
+  const CommandOptions plain = vrl::ParseCommandTail("ALIAS");
+  EXPECT_FALSE(plain.utf8);
+  EXPECT_FALSE(plain.raw);
+  const CommandOptions both = vrl::ParseCommandTail("utf8 Raw");
+  EXPECT_TRUE(both.utf8);
+  EXPECT_TRUE(both.raw);
+  EXPECT_EQ(both.action, Action::kRemote);
+}
+
 TEST(CommandTail, IsTheArgumentsJoinedByBlanks) {
   const char* const none[] = {"crtwalls"};
   const char* const two[] = {"crtwalls", "local", "Alias"};
@@ -140,6 +150,12 @@ TEST_F(ParaInit, ARemoteRunGoesOnToTheDropFile) {
   EXPECT_EQ(nodeTables, 1);
   EXPECT_EQ(dropFiles, 1);
   EXPECT_EQ(d.UserName, "TEST CALLER") << "the drop file names the player";
+}
+
+TEST_F(ParaInit, Utf8AndRawAreKeptForTheCallersLine) {
+  EXPECT_FALSE(Run("utf8 raw"));
+  EXPECT_TRUE(d.UseUtf8);
+  EXPECT_TRUE(d.UseRaw);
 }
 
 TEST_F(ParaInit, AQuestionMarkAfterABlankShowsTheHelpNotice) {

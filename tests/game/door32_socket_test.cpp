@@ -1,0 +1,446 @@
+// The real crtwalls program handed a TCP connection through DOOR32.SYS, as Linux BBS
+// software runs doors: a caller speaking TELNET who negotiates in the middle of play, a
+// caller who stops reading, a termination request while output is stuck, and a caller whose
+// terminal speaks UTF-8.
+// clang-format off
+// libtelnet.h uses size_t and va_list without including their headers.
+#include <cstdarg>
+#include <cstddef>
+#include <libtelnet.h>
+// clang-format on
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/game/caller_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using boardtest::Keys;
+using callertest::CallerBinary;
+using callertest::CallerSession;
+
+const std::string kIac = "\xFF";
+const std::string kWill = "\xFB", kDo = "\xFD", kSb = "\xFA", kSe = "\xF0";
+
+// How the caller's side of the connection is set up.
+struct CallerLink {
+  bool telnet = true;    // the caller's program speaks TELNET (else the door runs RAW)
+  bool utf8 = false;     // the caller's terminal speaks UTF-8 (the door runs UTF8)
+  int smallBuffers = 0;  // socket buffer sizes to set, so output stalls soon (0: as is)
+};
+
+// A caller at the far end of a loopback TCP connection whose BBS end crtwalls inherits.
+class SocketCaller : public CallerSession {
+ public:
+  SocketCaller(const fs::path& dir, const CallerLink& link) : link_(link) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    master_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (link.smallBuffers > 0) SetBuffers(master_, link.smallBuffers);
+    if (connect(master_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      throw std::runtime_error("cannot connect");
+    }
+    bbsEnd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (bbsEnd_ < 0) throw std::runtime_error("cannot accept");
+    if (link.smallBuffers > 0) SetBuffers(bbsEnd_, link.smallBuffers);
+
+    // DOOR32.SYS: telnet, the handle, speed, BBS, user number, name, alias, level, minutes,
+    // ANSI, node.
+    const std::string lines[] = {"2",      std::to_string(bbsEnd_),
+                                 "115200", "The Court BBS",
+                                 "7",      "Ann Lee",
+                                 "Annie",  "20",
+                                 "60",     "1",
+                                 "1"};
+    std::string door32;
+    for (const std::string& l : lines) door32 += l + "\r\n";
+    std::FILE* f = std::fopen((dir / "DOOR32.SYS").c_str(), "wb");
+    std::fwrite(door32.data(), 1, door32.size(), f);
+    std::fclose(f);
+
+    if (link.telnet) {
+      static const telnet_telopt_t kOptions[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                                 {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                                 {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+                                                 {-1, 0, 0}};
+      telnet_ = telnet_init(kOptions, &SocketCaller::OnEvent, 0, this);
+    }
+    std::vector<std::string> args = {"crtwalls"};
+    if (!link.telnet) args.push_back("RAW");
+    if (link.utf8) args.push_back("UTF8");
+    const std::string program = Program();
+    const std::string directory = dir.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();  // no terminal at all: the console stays in memory
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      fcntl(bbsEnd_, F_SETFD, 0);  // handed down to the door
+      if (chdir(directory.c_str()) != 0) _exit(125);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~SocketCaller() override {
+    HangUp();  // the caller goes first: the door must not outlive this object's parts
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+    }
+    if (bbsEnd_ >= 0) close(bbsEnd_);
+    if (telnet_ != nullptr) telnet_free(telnet_);
+  }
+
+  // The option negotiations the door sent, as "WILL 1", "DO 0", ...
+  std::vector<std::string> negotiations;
+  // Every data byte as it came over the wire (UTF-8 for a UTF-8 caller).
+  std::string wire;
+
+ private:
+  // Sets both buffer sizes of a socket.
+  static void SetBuffers(int fd, int size) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  }
+  // Bytes from the line go through the caller's TELNET and character set to its screen.
+  void Arrived(const std::string& bytes) override {
+    if (telnet_ != nullptr) {
+      telnet_recv(telnet_, bytes.data(), bytes.size());
+    } else {
+      Data(bytes);
+    }
+  }
+  // Data for the caller's terminal.
+  void Data(const std::string& bytes) {
+    wire += bytes;
+    if (!link_.utf8) {
+      CallerSession::Arrived(bytes);
+      return;
+    }
+    std::string shown;
+    for (const char c : bytes) {
+      const char32_t ch = decoder_.Push(static_cast<uint8_t>(c));
+      if (ch == platform::Utf8Decoder::kMore || ch == platform::Utf8Decoder::kBad) continue;
+      const int cp = platform::UnicodeToCp437(ch);
+      shown += cp >= 0 ? static_cast<char>(cp) : '?';
+    }
+    CallerSession::Arrived(shown);
+  }
+  // The caller's TELNET: data to the screen, answers to the door, negotiations noted.
+  static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+    auto* caller = static_cast<SocketCaller*>(self);
+    switch (event->type) {
+      case TELNET_EV_DATA:
+        caller->Data(std::string(event->data.buffer, event->data.size));
+        break;
+      case TELNET_EV_SEND:
+        if (caller->master_ >= 0) {
+          (void)!write(caller->master_, event->data.buffer, event->data.size);
+        }
+        break;
+      case TELNET_EV_WILL:
+        caller->negotiations.push_back("WILL " + std::to_string(event->neg.telopt));
+        break;
+      case TELNET_EV_DO:
+        caller->negotiations.push_back("DO " + std::to_string(event->neg.telopt));
+        break;
+      default:
+        break;
+    }
+  }
+
+  CallerLink link_;
+  int bbsEnd_ = -1;
+  telnet_t* telnet_ = nullptr;
+  platform::Utf8Decoder decoder_;
+};
+
+class Door32Binary : public CallerBinary {
+ protected:
+  Door32Binary() { WriteConfig("DOOR32.SYS"); }
+  // Places two number cards in the corners of hand 1: 200 points in the record.
+  void TwoCards(CallerSession& caller) {
+    Keys k;
+    caller.Type(k.Space(1).Space(4).To(5).Take());
+    ASSERT_TRUE(caller.WaitFor([&] {
+      return caller.screen.Text(game::CursorRowOf(5), game::CursorColOf(5), 1) == "\xFE";
+    })) << caller.Dump();
+  }
+};
+
+TEST_F(Door32Binary, TelnetCallerNegotiatesMidPlayPlaysAHandAndLeaves) {
+  SocketCaller caller(dir.path(), CallerLink{});
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  EXPECT_EQ(caller.negotiations, (std::vector<std::string>{"WILL 1", "WILL 3", "WILL 0", "DO 0"}));
+  EXPECT_NE(caller.screen.Row(3).find("ANN LEE"), std::string::npos) << caller.Dump();
+
+  // In the middle of the hand the caller's program reports its window (80 columns is "P")
+  // and terminal type ("ANSI"), and offers two options whose codes are "2" and "6": every
+  // one of those bytes would be a command key if it leaked.
+  caller.Type(kIac + kWill + "\x1F" + kIac + kSb + "\x1F" + std::string("\x00\x50\x00\x19", 4) +
+              kIac + kSe + kIac + kSb + "\x18" + std::string("\x00", 1) + "ANSI" + kIac + kSe +
+              kIac + kWill + "2" + kIac + kDo + "6");
+  Keys k;
+  caller.Type(k.Space(1).Space(4).Take());
+  caller.Type(kIac + kWill + "\x1F" + k.Space(13).Space(16).Take());
+  ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
+  ASSERT_TRUE(caller.WaitForText(17, "leave the board")) << caller.Dump();
+  caller.Type("q");
+  ASSERT_TRUE(caller.WaitForText(15, "See the scores first?")) << caller.Dump();
+  caller.Type("n");
+  ASSERT_TRUE(caller.WaitForText(3, "Closing the Wildcat Door and Returning to The Court BBS..."))
+      << caller.Dump();
+  EXPECT_EQ(caller.Finish(), 0);
+
+  const game::PlayerRecord saved = Saved();
+  EXPECT_EQ(game::FixedText("ANN LEE", 30), saved.Name);
+  EXPECT_EQ(saved.DayScore[today], game::Currency::Points(800)) << "no leaked key moved a card";
+  const std::string log = dir.Read("CRTWALLS.LOG");
+  EXPECT_NE(log.find(" 115200 Color\r\nOUT: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" Normal Exit\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Door32Binary, Utf8CallerGetsValidUtf8WithTheBoardsBoxCharacters) {
+  SocketCaller caller(dir.path(), CallerLink{.telnet = true, .utf8 = true});
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  ASSERT_NO_FATAL_FAILURE(TwoCards(caller));
+  caller.HangUp();
+  EXPECT_EQ(caller.Finish(), 0);
+  EXPECT_TRUE(platform::Utf8ToCp437(caller.wire).has_value()) << "the whole stream is UTF-8";
+  for (const char* box : {"\u2554", "\u2550", "\u2551", "\u255D"}) {
+    EXPECT_NE(caller.wire.find(box), std::string::npos) << "box character " << box;
+  }
+  EXPECT_NE(caller.wire.find("\u2665"), std::string::npos) << "the hearts of the deal";
+  EXPECT_EQ(Saved().DayScore[today], game::Currency::Points(200));
+}
+
+// A caller whose program stops reading in the middle of a hand while the keys it sent
+// earlier still make the door draw: the door's output gets stuck.
+class StalledCaller : public Door32Binary {
+ protected:
+  // Plays to the board, places two cards, then stops reading and sends cursor keys.
+  void Stall(SocketCaller& caller) {
+    ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+    ASSERT_NO_FATAL_FAILURE(TwoCards(caller));
+    std::string moves;
+    for (int i = 0; i < 3000; ++i) moves += "26";
+    caller.Type(moves);
+    // The door is still there, its output stuck.
+    EXPECT_EQ(caller.WaitForExit(2), -1);
+  }
+  // The record and the log say the caller was lost with two cards placed.
+  void RecordSaved() {
+    EXPECT_EQ(Saved().DayScore[today], game::Currency::Points(200));
+    const std::string log = dir.Read("CRTWALLS.LOG");
+    EXPECT_NE(log.find(" Carrier Dropped\r\n"), std::string::npos) << log;
+  }
+  const CallerLink kSmall{.telnet = false, .utf8 = false, .smallBuffers = 4096};
+};
+
+TEST_F(StalledCaller, TheDoorEndsWithinTheStallLimitWithTheRecordSaved) {
+  SocketCaller caller(dir.path(), kSmall);
+  ASSERT_NO_FATAL_FAILURE(Stall(caller));
+  EXPECT_EQ(caller.WaitForExit(serial::kStallSeconds + 10), 0) << "a minute without progress";
+  RecordSaved();
+}
+
+TEST_F(StalledCaller, ATerminationRequestDuringTheStallEndsTheDoorWithinFiveSeconds) {
+  SocketCaller caller(dir.path(), kSmall);
+  ASSERT_NO_FATAL_FAILURE(Stall(caller));
+  const auto asked = std::chrono::steady_clock::now();
+  kill(caller.pid(), SIGTERM);
+  EXPECT_EQ(caller.WaitForExit(5), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  RecordSaved();
+}
+
+}  // namespace
+
+namespace {
+
+// The Debian telnet client in a terminal of its own, the test playing that terminal.
+class TelnetClientCaller : public CallerSession {
+ public:
+  // The client calling the test BBS, which hands the connection to crtwalls through
+  // DOOR32.SYS.
+  static std::unique_ptr<TelnetClientCaller> ThroughTestBbs(const fs::path& dir) {
+    const std::string bbs = (fs::path(CW_BINARY_DIR) / "tests" / "cw_test_bbs").string();
+    const std::string program = Program();
+    const std::string directory = dir.string();
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    const pid_t server = fork();
+    if (server == 0) {
+      dup2(out[1], 1);
+      execl(bbs.c_str(), "cw_test_bbs", directory.c_str(), program.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    pollfd p{out[0], POLLIN, 0};
+    char buf[64];
+    while (said.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      said.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    if (said.rfind("PORT ", 0) != 0) throw std::runtime_error("the test BBS did not start");
+    return std::unique_ptr<TelnetClientCaller>(
+        new TelnetClientCaller(server, said.substr(5, said.find('\n') - 5)));
+  }
+
+  // The client calling telnetd (inetutils), started for the connection as inetd starts it,
+  // which runs crtwalls in `dir` on a pseudo-terminal as the caller's standard input/output.
+  static std::unique_ptr<TelnetClientCaller> ThroughTelnetd(const fs::path& dir) {
+    const fs::path script = dir / "run-door";
+    {
+      std::ofstream s(script);
+      s << "#!/bin/sh\ncd '" << dir.string() << "' && exec '" << Program() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    const std::string login = script.string();
+    const pid_t server = fork();
+    if (server == 0) {
+      const int conn = accept(listener, nullptr, nullptr);
+      if (conn < 0) _exit(126);
+      dup2(conn, 0);
+      dup2(conn, 1);
+      dup2(conn, 2);
+      execl(kTelnetd, "telnetd", "-h", "-E", login.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(listener);
+    return std::unique_ptr<TelnetClientCaller>(
+        new TelnetClientCaller(server, std::to_string(ntohs(addr.sin_port))));
+  }
+
+  ~TelnetClientCaller() override {
+    HangUp();
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+    }
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  static constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+
+ private:
+  // Starts the client on a pseudo-terminal, calling 127.0.0.1 at `port` served by `server`.
+  TelnetClientCaller(pid_t server, const std::string& port) : server_(server) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int tty = open(name, O_RDWR);
+      if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(126);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      dup2(tty, 2);
+      execlp("telnet", "telnet", "-8", "-E", "127.0.0.1", port.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  pid_t server_ = -1;
+};
+
+// True when the Debian telnet client is installed.
+bool HaveTelnet() {
+  return access("/usr/bin/telnet", X_OK) == 0;
+}
+
+TEST_F(Door32Binary, TheLastScreenReachesARealTelnetClientEveryTime) {
+  if (!HaveTelnet()) GTEST_SKIP() << "telnet (inetutils-telnet) is not installed";
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    auto session = TelnetClientCaller::ThroughTestBbs(dir.path());
+    TelnetClientCaller& caller = *session;
+    ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
+    caller.Type("7");  // quit to the BBS
+    ASSERT_TRUE(caller.WaitForText(10, "Leave Court Walls now?")) << caller.Dump();
+    caller.Type("y");
+    // The door's goodbye, then the BBS's own line once the door has returned.
+    ASSERT_TRUE(caller.WaitFor([&] {
+      return caller.Dump().find("Back at The Court BBS.") != std::string::npos;
+    })) << caller.Dump();
+    EXPECT_NE(caller.Dump().find("Closing the Wildcat Door and Returning to The Court BBS..."),
+              std::string::npos)
+        << caller.Dump();
+    EXPECT_EQ(caller.Finish(), 0);
+  }
+}
+
+TEST_F(CallerBinary, TheLastScreenReachesARealTelnetClientBehindTelnetdEveryTime) {
+  if (!HaveTelnet() || access(TelnetClientCaller::kTelnetd, X_OK) != 0) {
+    GTEST_SKIP() << "telnet and telnetd (inetutils) are not installed";
+  }
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    auto session = TelnetClientCaller::ThroughTelnetd(dir.path());
+    TelnetClientCaller& caller = *session;
+    ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
+    caller.Type("7");
+    ASSERT_TRUE(caller.WaitForText(10, "Leave Court Walls now?")) << caller.Dump();
+    caller.Type("y");
+    // telnetd hangs up once the door has ended: the goodbye must be there by then.
+    EXPECT_EQ(caller.Finish(), 0);
+    EXPECT_NE(caller.Dump().find("Closing the Wildcat Door and Returning to The Court BBS..."),
+              std::string::npos)
+        << caller.Dump();
+  }
+}
+
+}  // namespace
