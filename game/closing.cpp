@@ -223,6 +223,9 @@ void CloseDoor(vrl::Door& d, Tournament& t) {
     Say(d, 15, "Bulletins");
     Say(d, 14, ".....");
     SavePlayer(d, t);
+    // A run that ends at a hand's prompt never left the hand with "Q": its day's score
+    // still has to reach the champions file.
+    UpdateDayChampionIfDue(d, t);
     WriteBulletins(d, t);
   } else {
     ClearScreen(d);

@@ -44,6 +44,7 @@ void AddPoints(Play& p, Currency points) {
   Tournament& t = p.tournament;
   t.Player.DayScore[t.PlayDay] += points;
   t.Player.MonthScore += points;
+  t.ChampionDue = true;
 }
 
 bool HandsLeft(const Tournament& t) {

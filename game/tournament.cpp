@@ -65,7 +65,10 @@ bool ApplyLeftHand(ChampionsRecord& c, const Tournament& t, const std::string& t
   const Currency score = t.Player.DayScore[day];
   const Currency best = c.DayChampScore[day];
   bool changed = false;
-  if (score > best) {
+  if (!FitsDayChampRecord(t.PlayerRecordNumber)) {
+    // The entry cannot name this record: storing a cut number would hand the day (and its
+    // bonus) to another player, so the day stays as it is.
+  } else if (score > best) {
     c.DayChampRecord[day] = static_cast<int16_t>(t.PlayerRecordNumber);
     c.DayChampName[day] = t.Player.Name;
     c.DayChampScore[day] = score;
@@ -193,11 +196,16 @@ void UpdateDayChampion(vrl::Door& d, Tournament& t) {
                        if (ApplyLeftHand(champions, t, today)) file.Write(1, Encode(champions));
                        return champions;
                      });
+  t.ChampionDue = false;
+}
+
+void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t) {
+  if (t.ChampionDue && t.PlayerRecordNumber >= 1) UpdateDayChampion(d, t);
 }
 
 Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber) {
   Currency bonus;
-  if (recordNumber < 1) return bonus;
+  if (!FitsDayChampRecord(recordNumber)) return bonus;
   for (int day = 1; day < kDaySlots; ++day) {
     if (champions.DayChampRecord[day] == recordNumber) bonus += kDayChampionBonus;
   }

@@ -2,6 +2,7 @@
 // played, the champions record, and the operations on the player and champions files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game/records.h"
@@ -31,6 +32,7 @@ struct Tournament {
   Currency BonusSoFar;         // the bonus for the days of this month the caller holds
   int HandsPerDay = 3;         // configured hands per day, 1-5
   ChampionsRecord Champions;   // the champions record as last read or written by this run
+  bool ChampionDue = false;    // PlayDay's score changed since the champions file last saw it
 };
 
 // Data-file names of the tournament.
@@ -68,6 +70,14 @@ void SavePlayer(vrl::Door& d, Tournament& t);
 // records a new day champion, a tie or a new all-time champion, in one locked
 // read-compare-write. The record read and written becomes the one held in memory.
 void UpdateDayChampion(vrl::Door& d, Tournament& t);
+// Brings the champions file up to date with the caller's scores when the run scored on
+// PlayDay since the last update (a run ending at a hand's prompt never reaches "Q").
+void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t);
+
+// True when a player record number can be stored as a day's champion (the entry is 16 bits).
+inline bool FitsDayChampRecord(int recordNumber) {
+  return recordNumber >= 1 && recordNumber <= INT16_MAX;
+}
 
 // The bonus a record number earns from the day champions of a champions record (a tied day,
 // record 0, counts for nobody).

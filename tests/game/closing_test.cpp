@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/play.h"
 #include "game/records.h"
+#include "game/rules.h"
 #include "game/tournament.h"
 #include "platform/signals.h"
 #include "tests/support/test_door.h"
@@ -302,6 +304,52 @@ TEST_F(Closing, AHangUpSignalSavesTheRecordAndLogsCarrierDropped) {
   EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
   EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
   EXPECT_TRUE(t.line.closed());
+}
+
+// A run that scored and ends at a hand's prompt (hang-up, no input, time limit) never
+// leaves the hand with "Q"; the closing brings the day's champion up to date instead.
+class ClosingAfterPlay : public Closing {
+ protected:
+  ClosingAfterPlay() {
+    game::WriteChampions(d, game::NewChampionsRecord(d));
+    play.tournament = tour;
+    play.tournament.Player = Player("TEST CALLER", 100, 0, 1, 100);
+    game::InstallClosing(d, play.tournament);
+  }
+  game::Play play;
+};
+
+TEST_F(ClosingAfterPlay, MakesTheRunsScoreOfThePlayDayItsChampion) {
+  for (const int reason :
+       {vrl::kCarrierDropped, vrl::kNoInput, vrl::kTimeLimit, vrl::kNormalExit}) {
+    SCOPED_TRACE(reason);
+    game::WriteChampions(d, game::NewChampionsRecord(d));
+    game::AddPoints(play, Currency::Points(500));
+    const Currency dayScore = play.tournament.Player.DayScore[15];
+    EXPECT_EQ(Close(reason), reason);
+    const game::ChampionsRecord c = game::ReadChampions(d);
+    EXPECT_EQ(c.DayChampRecord[15], 1);
+    EXPECT_EQ(c.DayChampName[15], game::FixedText("TEST CALLER", 30));
+    EXPECT_EQ(c.DayChampScore[15], dayScore);
+    EXPECT_EQ(c.AllTimeScore, play.tournament.Player.MonthScore);
+    // The bulletins already count the day's bonus.
+    EXPECT_NE(t.dir.Read("CW.TXT").find("5,000"), std::string::npos);
+  }
+}
+
+TEST_F(ClosingAfterPlay, LeavesTheChampionsAloneWithoutScoreOrUpdating) {
+  game::ChampionsRecord held = game::NewChampionsRecord(d);
+  held.DayChampRecord[15] = 2;
+  held.DayChampName[15] = game::FixedText("OTHER", 30);
+  held.DayChampScore[15] = Currency::Points(100);
+  game::WriteChampions(d, held);
+  // Nothing scored in this run: the equal score read from the file makes no tie.
+  EXPECT_EQ(Close(vrl::kCarrierDropped), vrl::kCarrierDropped);
+  EXPECT_EQ(game::ReadChampions(d).DayChampRecord[15], 2);
+  // A reason that skips the updating saves nothing and crowns nobody.
+  game::AddPoints(play, Currency::Points(500));
+  EXPECT_EQ(Close(vrl::kQuitBeforePlaying), vrl::kQuitBeforePlaying);
+  EXPECT_EQ(game::ReadChampions(d).DayChampRecord[15], 2);
 }
 
 }  // namespace
