@@ -119,6 +119,13 @@ std::string ErrorFileLine(Door& d, int number) {
          d.clock.TimeText();
 }
 
+void ReportInErrorFile(Door& d, int number, const std::string& reason) {
+  const platform::Bytes bytes =
+      ToBytes(ErrorFileEntry(d, number, d.LastProcedure) + "Reason: " + reason + kLineEnd);
+  FileOp(d, [&] { d.files.Append(d.DataFile(".ERR"), bytes, d.SharedLock()); });
+  d.RetryCount = 0;
+}
+
 void UserLogOff(Door& d, int reason) {
   d.LastProcedure = "UserLogOff";
   if (FoldUpper(d.LogSetting) != "LOG") return;

@@ -26,6 +26,11 @@ std::string MakeInLine(Door& d);
 // " at " and the time of day.
 std::string ErrorFileLine(Door& d, int number);
 
+// Appends an entry to the error file that says what happened in words: the first line as
+// for an error, "Last Precedure Was: " with LastProcedure, and "Reason: " with `reason`.
+// Used for a repair the door made of damaged files, so the sysop learns of it.
+void ReportInErrorFile(Door& d, int number, const std::string& reason);
+
 // Appends the run's three lines to the log when the configuration says "LOG" (any case).
 // The log is held by one node at a time in multi-node operation.
 void UserLogOff(Door& d, int reason);
