@@ -108,16 +108,13 @@ std::vector<PlayerRecord> ReadAllPlayers(vrl::Door& d) {
                         });
 }
 
-// Replaces a bulletin's contents in place under the exclusive lock, so the links and
-// permissions the sysop gave the file stay.
-void RewriteInPlace(vrl::Door& d, const std::string& path, const std::string& text) {
+// Replaces a bulletin's contents so that it is never left empty or half written: whole
+// under a temporary name where that keeps the links, owner, group and mode the sysop gave
+// it, otherwise over the old bytes under the exclusive lock and cut afterwards.
+void RewriteBulletin(vrl::Door& d, const std::string& path, const std::string& text) {
   const platform::Bytes bytes(text.begin(), text.end());
-  vrl::FileOp(d, [&] {
-    RecordFile file(d.files, path, bytes.size(), RecordFile::Mode::kReadWrite, d.ExclusiveLock());
-    file.Truncate();
-    file.Write(1, bytes);
-    file.Close();
-  });
+  vrl::FileOp(d, [&] { d.files.Rewrite(path, bytes, d.ExclusiveLock()); });
+  d.RetryCount = 0;
 }
 
 // True for the exit reasons whose run ends without saving and without bulletins.
@@ -206,8 +203,8 @@ void WriteBulletins(vrl::Door& d, const Tournament& t) {
   // scores of the calendar's today.
   const int today = t.TodayDay >= 1 && t.TodayDay < kDaySlots ? t.TodayDay : vrl::Today(d).day;
   const Bulletins bulletins = BuildBulletins(d, champions, players, today);
-  RewriteInPlace(d, d.AnsiBulletinPath, bulletins.ansi);
-  RewriteInPlace(d, d.PlainBulletinPath, bulletins.plain);
+  RewriteBulletin(d, d.AnsiBulletinPath, bulletins.ansi);
+  RewriteBulletin(d, d.PlainBulletinPath, bulletins.plain);
 }
 
 void CloseDoor(vrl::Door& d, Tournament& t) {

@@ -299,10 +299,23 @@ void NoteNewDay(vrl::Door& d, Tournament& t) {
                      });
 }
 
+// Removes the temporary files that writers killed half way left beside the data files
+// and the bulletins; a writer still at work holds its file's lock and keeps it.
+void RemoveLeftovers(vrl::Door& d) {
+  vrl::FileOp(d, [&] {
+    d.files.RemoveLeftovers(d.FileBase);
+    for (const std::string* bulletin : {&d.AnsiBulletinPath, &d.PlainBulletinPath}) {
+      if (!bulletin->empty()) d.files.RemoveLeftovers(*bulletin);
+    }
+  });
+  d.RetryCount = 0;
+}
+
 // Does what is still due, looking at the files again: another node may have done it, or
 // a node stopped half way may have left it.
 void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
               const RolloverProbe& afterStep) {
+  RemoveLeftovers(d);
   const Pending p = Survey(d, t, today);
   if (p.championsLost) {
     RepairChampions(d, t, today);

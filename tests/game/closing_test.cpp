@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -176,17 +177,20 @@ TEST_F(Bulletins, WithoutAChampionsFileTheInitialChampionsShowAndNothingIsCreate
   EXPECT_EQ(Plain(), expected);
 }
 
-TEST_F(Bulletins, AreRewrittenInPlaceKeepingTheSysopsLinksAndPermissions) {
+TEST_F(Bulletins, KeepTheSysopsLinksAndPermissions) {
+  // A symbolic link keeps pointing at the bulletin, which keeps its mode.
   const std::filesystem::path target = t.dir.path() / "shown.ans";
   t.dir.Write("shown.ans", std::string(20000, 'x'));  // longer than the new contents
   chmod(target.c_str(), 0640);
   std::filesystem::create_symlink(target, t.dir.path() / "bulletins" / "CW.ANS");
+  // A second hard link must show the new bulletin too, so that file is written in place.
+  t.dir.Write("bulletins/cw.txt", std::string(20000, '~'));
+  ASSERT_EQ(
+      link((t.dir.path() / "bulletins" / "cw.txt").c_str(), (t.dir.path() / "shown.txt").c_str()),
+      0);
   struct stat before {};
-  stat(target.c_str(), &before);
+  stat((t.dir.path() / "shown.txt").c_str(), &before);
   game::WriteBulletins(d, tour);
-  struct stat after {};
-  stat(target.c_str(), &after);
-  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one renamed over it";
   EXPECT_TRUE(std::filesystem::is_symlink(t.dir.path() / "bulletins" / "CW.ANS"));
   EXPECT_EQ(t.dir.Read("shown.ans"), Ansi());
   EXPECT_EQ(Ansi().substr(0, 6), "\x1b[2J\r\n");
@@ -194,6 +198,17 @@ TEST_F(Bulletins, AreRewrittenInPlaceKeepingTheSysopsLinksAndPermissions) {
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+  struct stat after {};
+  stat((t.dir.path() / "shown.txt").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(t.dir.Read("shown.txt"), Plain());
+  EXPECT_EQ(Plain().find('~'), std::string::npos) << "cut to the new length";
+  EXPECT_EQ(Plain().substr(0, 3), "\f\r\n");
+  // Nothing is left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.dir.path() / "bulletins"),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(Bulletins, NeedBothPaths) {

@@ -454,6 +454,26 @@ INSTANTIATE_TEST_SUITE_P(Maintenance, DamagedChampions, ::testing::Values("", "c
                            return std::string(*info.param ? "CutShort" : "Empty");
                          });
 
+TEST_F(Maintenance, RemovesTheTemporariesOfKilledWritersButNotOfLiveOnes) {
+  tourtest::WriteChampions(t.dir.path(), MonthRecord("06-01-2026", 14));
+  tourtest::WriteHands(t.dir.path(), 30);
+  std::filesystem::create_directory(t.dir.path() / "bull");
+  t.door.AnsiBulletinPath = "BULL\\CW.ANS";
+  t.door.PlainBulletinPath = "bull/cw.txt";
+  t.dir.Write(".CRTWALLS.CHP.4242.1.0.tmp", "killed while the month was closed");
+  t.dir.Write(".CRTWALLS.HND.4243.2.0.tmp", "killed while shuffling");
+  t.dir.Write("bull/.CW.ANS.4244.3.0.tmp", "killed while the bulletins were written");
+  t.dir.Write(".CRTWALLS.DAT.4245.4.0.tmp", "another node writing right now");
+  platform::RecordFile live(t.door.files, ".CRTWALLS.DAT.4245.4.0.tmp", 1,
+                            platform::RecordFile::Mode::kReadWrite, platform::Lock::kExclusive);
+  Start("06-15-2026");
+  EXPECT_FALSE(Exists(".CRTWALLS.CHP.4242.1.0.tmp"));
+  EXPECT_FALSE(Exists(".CRTWALLS.HND.4243.2.0.tmp"));
+  EXPECT_FALSE(Exists("bull/.CW.ANS.4244.3.0.tmp"));
+  EXPECT_TRUE(Exists(".CRTWALLS.DAT.4245.4.0.tmp"));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastUpdateDay, 15);
+}
+
 TEST_F(Maintenance, ClosesTheMonthOnItsFirstStart) {
   const MayTournament may;
   may.Write(t.dir.path());
