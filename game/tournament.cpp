@@ -151,15 +151,14 @@ void OpenPlayDay(vrl::Door& d, Tournament& t) {
 
   if (firstVisit) {
     t.MayPlay = true;
-  } else if (t.Player.HandsPlayed[day] >= t.Player.HandsAllowed[day]) {
-    // Today's hands are used up; a new calendar date starts a new count of days made up.
+  } else {
+    // A new calendar date starts a new count of other days opened, also when the day was
+    // opened earlier (from the calendar, as a day ahead) and still has hands left.
     if (t.Player.LastVisitDate != FixedText(today, PlayerRecord::kDateWidth)) {
       t.Player.PastDaysToday = 0;
       t.Player.LastVisitDate = FixedText(today, PlayerRecord::kDateWidth);
     }
-    t.MayPlay = false;
-  } else {
-    t.MayPlay = true;
+    t.MayPlay = t.Player.HandsPlayed[day] < t.Player.HandsAllowed[day];
   }
 
   const int monthDays = vrl::DaysInMonth(d);
