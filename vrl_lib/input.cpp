@@ -336,7 +336,9 @@ void SetTimes(Door& d, int& minutes) {
 
 void UpdateTimeLeft(Door& d, bool force, bool quiet) {
   int32_t now = NowSecond(d);
-  if (!d.MultiNode && now < d.TimeStart) now += kDaySeconds;  // the window ran past midnight
+  // A clock second before the start is on the next day: the window ran past midnight (a
+  // multi-node window, cut at midnight, has then ended; it never starts over).
+  if (now < d.TimeStart) now += kDaySeconds;
   d.TimeLeftSecs = d.TimeEnd - now;
   d.MinutesLeft = static_cast<int>(std::floor(d.TimeLeftSecs / 60.0));
   if (!force && d.MinutesLeft == d.LastMinutesShown) return;
