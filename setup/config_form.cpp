@@ -228,8 +228,11 @@ bool SetupForm::NodeTableRule(const std::string& key) {
       const std::string answer = PopUp(kTablePopUpArea, kCreateTablePopUp,
                                        [](const std::string& k) { return IsYes(k) || IsNo(k); });
       if (IsNo(answer)) {
+        // The sysop declined: the field is emptied and the key that ended it takes effect,
+        // so there is a way out of the field without creating a table.
         entries_[kNodeTableField - 1].clear();
-        return true;
+        DrawField(kNodeTableField);
+        return false;
       }
       try {
         CreateNodeTable(io_, dir);

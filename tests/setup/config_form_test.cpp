@@ -375,12 +375,43 @@ TEST_F(NodeDirTest, YesCreatesTheTableOpensTheEditorAndStaysOnTheField) {
   EXPECT_EQ(Text(14, 30, 26), std::string(26, ' '));  // the pop-up is gone
 }
 
-TEST_F(NodeDirTest, NoEmptiesTheFieldAndStaysOnIt) {
-  UpToField(11).Retype("nodes").Press(kUp).Type("n");
+TEST_F(NodeDirTest, NoEmptiesTheFieldAndTheKeyThatEndedItActsAsUsual) {
+  const struct {
+    const char* key;
+    const char* shows;
+  } cases[] = {
+      {"up", "Help for field 10"},
+      {"down", "Help for field 12"},
+      {"enter", "Help for field 12"},
+      {"esc", "Save? Y N Esc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string key = c.key;
+    SysopKeyboard& field = UpToField(11).Retype("nodes");
+    if (key == "up") field.Press(kUp);
+    if (key == "down") field.Press(kDown);
+    if (key == "enter") field.Press(kEnter);
+    if (key == "esc") field.Press(kEsc);
+    field.Type("n");
+    RunToWait();
+    EXPECT_TRUE(HelpShows(c.shows));
+    EXPECT_EQ(Text(12, 28, 40), std::string(40, ' '));
+    EXPECT_EQ(Text(14, 30, 26), std::string(26, ' ')) << "the question is gone";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodes" / "DOORINFO.DAT"));
+  }
+}
+
+TEST_F(NodeDirTest, AfterNoTheQuestionComesAgainOnlyWhenTheFieldIsLeftAgain) {
+  // Declined, on to field 12, back to field 11 (no question on the way), then left again:
+  // the emptied field means the working directory, which has no table either.
+  UpToField(11).Retype("nodes").Press(kDown).Type("n").Press(kUp);
   RunToWait();
   EXPECT_TRUE(HelpShows("Help for field 11"));
-  EXPECT_EQ(Text(12, 28, 40), std::string(40, ' '));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodes" / "DOORINFO.DAT"));
+  EXPECT_EQ(Text(14, 30, 26), std::string(26, ' '));
+  UpToField(11).Retype("nodes").Press(kDown).Type("n").Press(kUp).Press(kUp);
+  RunToWait();
+  EXPECT_EQ(Text(14, 30, 26), "Create the node table? Y/N");
 }
 
 TEST_F(NodeDirTest, ExistingTableOpensOnEnterAndIsPassedWithDown) {
