@@ -109,7 +109,8 @@ TEST_F(FormTest, DropFileChooserAndDorinfoNote) {
     WriteConfig(Typical());
     ToField(6).Retype(c.typed).Press(kEnter);
     if (c.note) keys.Type("x");  // any key closes the note
-    Save();
+    // Esc leaves field 7, whose C:\BBS does not exist here: a key closes that pop-up.
+    keys.Press(kEsc).Type("x").Type("Y");
     RunSaved();
     EXPECT_EQ(Line(6), c.want);
     EXPECT_EQ(Line(7), "C:\\BBS\\CW.ASC");  // the key that closed the note typed nothing
@@ -132,23 +133,59 @@ TEST_F(FormTest, DorinfoNotePopsUpAndLeavesTheFormAsItWas) {
 }
 
 TEST_F(FormTest, PlainBulletinPathSuggestsTheAnsiPath) {
+  // None of the typed directories exists here, so leaving field 7 (and field 8 when it
+  // holds a path in one) shows the pop-up, which a key closes.
   const struct {
     std::string ansi, typed, wantPlain, wantAnsi;
+    bool ansiPopUp;
   } cases[] = {
-      {"", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\BBS\\BULL."},
-      {"", "/srv/bbs.d/bull.asc", "/SRV/BBS.D/BULL.ASC", "/SRV/BBS.D/BULL."},
-      {"", "/srv/bbs.d/bull", "/SRV/BBS.D/BULL", ""},
-      {"C:\\X.ANS", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\X.ANS"},
+      {"", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\BBS\\BULL.", true},
+      {"", "/srv/bbs.d/bull.asc", "/SRV/BBS.D/BULL.ASC", "/SRV/BBS.D/BULL.", true},
+      {"", "/srv/bbs.d/bull", "/SRV/BBS.D/BULL", "", false},
+      {"C:\\X.ANS", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\X.ANS", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     std::vector<std::string> lines = Typical();
     lines[7] = c.ansi;
     WriteConfig(lines);
-    ToField(7).Retype(c.typed).Press(kDown).Save();
+    ToField(7).Retype(c.typed).Press(kDown).Type("x").Press(kEsc);
+    if (c.ansiPopUp) keys.Type("x");
+    keys.Type("Y");
     RunSaved();
     EXPECT_EQ(Line(7), c.wantPlain);
     EXPECT_EQ(Line(8), c.wantAnsi);
+  }
+}
+
+TEST_F(FormTest, ABulletinPathInAMissingDirectoryIsSaidOnLeavingAndKept) {
+  std::filesystem::create_directory(dir.path() / "bull");
+  const struct {
+    const char* typed;
+    bool popUp;
+  } cases[] = {
+      {"nowhere\\cw.asc", true}, {"/no/such/dir/cw.asc", true},
+      {"BULL\\CW.ASC", false},   {"bull/new.asc", false},
+      {"cw.asc", false},         {"", false},
+  };
+  for (const int field : {7, 8}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(field) + " " + c.typed);
+      std::vector<std::string> lines = Typical();
+      lines[6] = "CW.ASC";  // fields 7 and 8 start in the working directory
+      lines[7] = "CW.ANS";
+      WriteConfig(lines);
+      ToField(field).Retype(c.typed).Press(kEnter);
+      RunToWait();
+      EXPECT_EQ(Text(14, 30, 21) == "No bulletin directory", c.popUp);
+      EXPECT_EQ(HelpShows("Help for field " + std::to_string(field + 1)), !c.popUp);
+      // A key closes the pop-up, the form goes on to the next field, and the path is kept.
+      ToField(field).Retype(c.typed).Press(kEnter);
+      if (c.popUp) keys.Type("x");
+      keys.Press(kEsc).Type("Y");
+      RunSaved();
+      EXPECT_EQ(Line(field), config::Upper(c.typed));
+    }
   }
 }
 
@@ -185,9 +222,9 @@ TEST_F(FormTest, NewFileTypedInFullIsWrittenByteForByte) {
   keys.Type("y").Press(kEnter);
   keys.Type("n").Press(kEnter);
   keys.Type("3").Press(kEnter);
-  keys.Press(kEnter);  // DOOR.SYS, from the BBS type
-  keys.Type("c:\\bbs\\cw.asc").Press(kEnter);
-  keys.Press(kEnd).Type("ANS").Press(kEnter);  // after the suggested C:\BBS\CW.
+  keys.Press(kEnter);                                    // DOOR.SYS, from the BBS type
+  keys.Type("c:\\bbs\\cw.asc").Press(kEnter).Type("x");  // closes the no-directory pop-up
+  keys.Press(kEnd).Type("ANS").Press(kEnter).Type("x");  // after the suggested C:\BBS\CW.
   keys.Type("Play fair, play often").Press(kEnter);
   keys.Press(kEnter);  // PCBNODE, from the BBS type
   keys.Press(kDown);   // the node table is in the working directory
