@@ -50,8 +50,11 @@ void ErrorTrap(Door& d, int errorNumber);
 // once the start-up is over, gives the error report. Ends the run. An error while a notice
 // or report is already under way ends the run at once.
 [[noreturn]] void ErrorStop(Door& d, int errorNumber);
+// ErrorStop with the cause in words for the error file and standard error.
+[[noreturn]] void ErrorStop(Door& d, int errorNumber, const std::string& reason);
 
-// The report of an unexpected error: the text on both screens, two lines in the error file,
+// The report of an unexpected error: the text on both screens, three lines in the error
+// file (the error, the last procedure, "Reason: " and ErrorReason or the error's text),
 // then CloseCommPort. A second error during the report only closes the line and ends.
 [[noreturn]] void ErrorReport(Door& d, int errorNumber);
 

@@ -152,7 +152,8 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
     // Started for a caller: the configuration program chooses paths the door writes, so it
     // is never handed to a caller.
     d.ErrorStage = 2;
-    ErrorStop(d, platform::kFileNotFound);
+    ErrorStop(d, platform::kFileNotFound,
+              "configuration file not found: " + d.files.Resolve(d.ConfigPath).string());
   }
 
   d.ErrorStage = 2;

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,59 @@ TEST_F(CallerBinary, HangUpInTheMiddleOfAHandSavesTheRecord) {
   EXPECT_EQ(saved.HandsPlayed[today], 2);
   const std::string log = dir.Read("CRTWALLS.LOG");
   EXPECT_NE(log.find(" Carrier Dropped\r\n"), std::string::npos) << log;
+}
+
+// ---- A start that fails, as the sysop and the caller see it ----------------------------
+
+// What a run of crtwalls left: the bytes on its standard output and standard error.
+struct Outputs {
+  std::string out, err;
+};
+
+// Runs crtwalls in `dir` for a caller on standard input/output (input at its end), with
+// standard error a file of its own or, with `errOnLine`, the caller's line itself.
+Outputs RunDoor(const fs::path& dir, bool errOnLine) {
+  const std::string program = (fs::path(CW_BINARY_DIR) / "game" / "crtwalls").string();
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
+  const std::string directory = dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = errOnLine ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    execl(program.c_str(), "crtwalls", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Outputs o;
+  std::ifstream outFile(outPath, std::ios::binary), errFile(errPath, std::ios::binary);
+  o.out.assign(std::istreambuf_iterator<char>(outFile), {});
+  o.err.assign(std::istreambuf_iterator<char>(errFile), {});
+  return o;
+}
+
+TEST_F(CallerBinary, AStartWithoutItsDropFileSaysWhyToTheSysopButNeverOnTheCallersLine) {
+  fs::remove(dir.path() / "DOOR.SYS");
+  const std::string reason = "drop file not found: " + (dir.path() / "DOOR.SYS").string();
+
+  const Outputs apart = RunDoor(dir.path(), false);
+  EXPECT_EQ(apart.err, "crtwalls: " + reason + "\n");
+  EXPECT_EQ(apart.out.find(reason), std::string::npos) << "the caller never reads it";
+  const std::string errorFile = dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errorFile.find("\r\nLast Precedure Was: ParaInitialize\r\nReason: " + reason + "\r\n"),
+            std::string::npos)
+      << errorFile;
+
+  fs::remove(dir.path() / "stderr.txt");
+  const Outputs together = RunDoor(dir.path(), true);
+  EXPECT_EQ(together.out.find(reason), std::string::npos) << together.out;
 }
 
 }  // namespace

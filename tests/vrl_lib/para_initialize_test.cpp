@@ -207,7 +207,9 @@ TEST_F(ParaInit, WithoutAConfigurationADoorStartedForACallerEndsWithTheNotice) {
   EXPECT_EQ(shown, (std::vector<int>{13}));
   EXPECT_EQ(ErrorFile(),
             "Court Walls ERROR 53 on 06-15-2026 at 12:00:00\r\n"
-            "Last Precedure Was: ParaInitialize\r\n");
+            "Last Precedure Was: ParaInitialize\r\n"
+            "Reason: configuration file not found: " +
+                (t.dir.path() / "CRTWALLS.CFG").string() + "\r\n");
   EXPECT_TRUE(programs.empty()) << "the configuration program is never handed to a caller";
 }
 
