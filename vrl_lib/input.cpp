@@ -221,7 +221,12 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
     }
 
     d.LastKeyTime = NowSecond(d);
-    if (d.KeyIn.size() > 1) return;  // a caller's cursor key: its token, as a local one gives
+    if (d.KeyIn.size() > 1) {
+      // A caller's cursor key: its token for a single-key prompt, as a local one gives;
+      // inside a field it is ignored like any key outside the field's characters.
+      if (maxLen > 1) continue;
+      return;
+    }
     const char k = d.KeyIn[0];
     if (maxLen > 1 && (k == '\b' || k == '\x07')) {
       isDefault = false;
