@@ -164,6 +164,18 @@ TEST(TimeWarning, ShowsTheMinutesLeftAtTheBottomForThreeSecondsBelowFourMinutes)
   EXPECT_FALSE(t.door.TimeWarningDue);
 }
 
+TEST(TimeWarning, RingsTheBellThreeTimesOnTheSysopsScreenInALocalRun) {
+  CalendarDoor t;
+  t.MakeLocal();
+  t.door.TimeWarningDue = true;
+  t.door.ShowTimeOnRemote = true;
+  t.door.MinutesLeft = 3;
+  const uint64_t before = t.console.bells();
+  game::TimeWarning(t.door);
+  EXPECT_EQ(t.console.bells() - before, 3u) << "the terminal showing the console rings them";
+  EXPECT_EQ(cwtest::ConsoleRow(t.console, 23), "") << "blanked after the delay; no glyph drawn";
+}
+
 TEST(TimeWarning, ShowsNothingWithoutTheTimeOnTheScreen) {
   CalendarDoor t;
   t.door.TimeWarningDue = true;
