@@ -6,6 +6,7 @@
 #include "game/score_screens.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
+#include "vrl_lib/input.h"
 #include "vrl_lib/output.h"
 
 namespace game {
@@ -117,6 +118,9 @@ void RewriteBulletin(vrl::Door& d, const std::string& path, const std::string& t
   d.RetryCount = 0;
 }
 
+// Seconds the no-input notice is left on the screen before the closing clears it.
+constexpr double kNoInputNoticeSeconds = 3;
+
 // True for the exit reasons whose run ends without saving and without bulletins.
 bool SkipsUpdating(int reason) {
   return reason == vrl::kAlreadyPlayed || reason == vrl::kQuitBeforePlaying ||
@@ -211,6 +215,8 @@ void CloseDoor(vrl::Door& d, Tournament& t) {
   d.Closing = true;  // a carrier lost from here on is only noted
   const int reason = d.ExitReason;
   const bool updating = !SkipsUpdating(reason);
+  // The no-input notice stays readable for a moment before the closing screen wipes it.
+  if (reason == vrl::kNoInput) vrl::TimeDelay(d, kNoInputNoticeSeconds, false);
   if (updating) {
     if (reason != vrl::kCarrierDropped) ClearScreen(d);
     d.OutLine = "Updating ";

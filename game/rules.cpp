@@ -156,6 +156,7 @@ AfterHand HandOver(vrl::Door& d, Play& p) {
   PlayerRecord& r = t.Player;
   const int day = t.PlayDay;
   if (p.HandWon) {
+    HideCurrentCard(d);  // every card is placed: none is left to place
     vrl::ShowScreen(d, slb::kHandWon, false);
     AddPoints(p, kWinBonus);
     ShowScores(d, p);

@@ -283,6 +283,21 @@ TEST_F(Closing, ANormalExitUpdatesSaysGoodbyeLogsAndClosesTheLine) {
   EXPECT_TRUE(d.Closing);
 }
 
+TEST_F(Closing, TheNoInputNoticeStaysReadableBeforeTheClosingScreen) {
+  d.OutLine = "No input in 5 minutes! ";
+  vrl::PrintAt(d, 1, 1, 15, 0, 0);
+  std::string shownAfterTwoSeconds;
+  t.clock.After(2, [&] {
+    t.Sent();
+    shownAfterTwoSeconds = t.caller.Row(1);
+  });
+  EXPECT_EQ(Close(vrl::kNoInput), vrl::kNoInput);
+  EXPECT_EQ(shownAfterTwoSeconds, "No input in 5 minutes!");
+  EXPECT_GE(t.clock.waited(), 3.0);
+  t.Sent();
+  EXPECT_EQ(t.caller.Row(1), "Updating Records & Bulletins.....");
+}
+
 TEST_F(Closing, QuitBeforePlayingSavesNothingAndWritesNoBulletins) {
   EXPECT_EQ(Close(vrl::kQuitBeforePlaying), vrl::kQuitBeforePlaying);
   t.Sent();
