@@ -308,6 +308,31 @@ TEST_F(CallerBinary, HangUpInTheMiddleOfAHandSavesTheRecord) {
   EXPECT_NE(log.find(" Carrier Dropped\r\n"), std::string::npos) << log;
 }
 
+TEST_F(CallerBinary, HangUpAtTheDaysLastHandPromptStillMakesTheDaysChampion) {
+  // One hand a day: after it the run waits at the last-hand prompt, which "Q" would leave.
+  std::string config = dir.Read("CRTWALLS.CFG");
+  const size_t hands = config.rfind("3\r\n0\r\n31\r\n");
+  ASSERT_NE(hands, std::string::npos);
+  config.replace(hands, 1, "1");
+  dir.Write("CRTWALLS.CFG", config);
+
+  CallerSession caller(dir.path());
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  Keys k;
+  caller.Type(k.Space(1).Space(4).Space(13).Space(16).Take());
+  ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
+  ASSERT_TRUE(caller.WaitForText(14, "That was this day's last")) << caller.Dump();
+  caller.HangUp();
+  EXPECT_EQ(caller.Finish(), 0);
+
+  EXPECT_EQ(Saved().DayScore[today], game::Currency::Points(800));
+  const game::ChampionsRecord champions = tourtest::StoredChampions(dir.path());
+  EXPECT_EQ(champions.DayChampRecord[today], 1);
+  EXPECT_EQ(champions.DayChampName[today], game::FixedText("ANN LEE", 30));
+  EXPECT_EQ(champions.DayChampScore[today], game::Currency::Points(800));
+  EXPECT_EQ(champions.AllTimeScore, game::Currency::Points(800));
+}
+
 // ---- A start that fails, as the sysop and the caller see it ----------------------------
 
 // What a run of crtwalls left: the bytes on its standard output and standard error.
