@@ -312,14 +312,15 @@ EditResult RewriteBulletins(const EditContext& c, const config::DoorConfig& conf
       v.hasChampions ? v.champions : game::NewChampionsRecord(c.today);
   const game::Bulletins b =
       game::BuildBulletins(champions, v.players, game::ParseDate(c.today).day);
-  // Rewritten in place under the exclusive lock, as a game run's end does, so the links and
+  // Replaced as a game run's end replaces them: never left empty, and the links and
   // permissions the sysop gave the files stay.
   const auto rewrite = [&](const std::string& path, const std::string& text) {
-    std::unique_ptr<RecordFile> file = OpenExclusive(c.files, path, text.size());
-    if (!file) return false;
-    file->Truncate();
-    file->Write(1, platform::Bytes(text.begin(), text.end()));
-    file->Close();
+    try {
+      c.files.Rewrite(path, platform::Bytes(text.begin(), text.end()), Lock::kExclusive);
+    } catch (const platform::RunError& e) {
+      if (e.number() == platform::kPermissionDenied) return false;
+      throw;
+    }
     return true;
   };
   if (!rewrite(config.AnsiBulletinPath, b.ansi))

@@ -196,6 +196,7 @@ HandOutcome PlayBoard(vrl::Door& d, Play& p, BoardEntry from) {
       RedrawBoard(d, p);
       ShowCursorMark(d, p.hand);
     } else if (p.StartOffer > 0) {
+      ShowHandCount(d, p);  // the footer's counts, also when the calendar comes at once
       return HandOutcome::kAnotherDay;
     } else {
       NewHand(d, p);

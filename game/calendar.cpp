@@ -161,6 +161,7 @@ int MonthCalendar(vrl::Door& d, PlayerRecord& player, bool aheadAllowed, int lim
     if (day == 0) return 0;
     if (day > lastAllowed || states[day] == DayState::kUsedUp) {
       SayAt(d, 21, 72, -1, -1, "  ");
+      vrl::ShowScreen(d, slb::kDayRefused, false);  // the caller learns why it is asked again
       continue;
     }
     player.DayOpened[day] = -1;

@@ -13,6 +13,7 @@ namespace slb {
 inline constexpr int kCalendarFrame = 30;    // the calendar's frame and texts, right half
 inline constexpr int kOpenDayQuestion = 31;  // whether to open a day (Y/N)
 inline constexpr int kAskCalendarDay = 32;   // the number of the day to open
+inline constexpr int kDayRefused = 54;       // the day typed cannot be opened
 }  // namespace slb
 
 // The state of a day on the calendar.

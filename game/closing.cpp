@@ -6,6 +6,7 @@
 #include "game/score_screens.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
+#include "vrl_lib/input.h"
 #include "vrl_lib/output.h"
 
 namespace game {
@@ -37,17 +38,17 @@ std::vector<PlayerRecord> ReadAllPlayers(vrl::Door& d) {
                         });
 }
 
-// Replaces a bulletin's contents in place under the exclusive lock, so the links and
-// permissions the sysop gave the file stay.
-void RewriteInPlace(vrl::Door& d, const std::string& path, const std::string& text) {
+// Replaces a bulletin's contents so that it is never left empty or half written: whole
+// under a temporary name where that keeps the links, owner, group and mode the sysop gave
+// it, otherwise over the old bytes under the exclusive lock and cut afterwards.
+void RewriteBulletin(vrl::Door& d, const std::string& path, const std::string& text) {
   const platform::Bytes bytes(text.begin(), text.end());
-  vrl::FileOp(d, [&] {
-    RecordFile file(d.files, path, bytes.size(), RecordFile::Mode::kReadWrite, d.ExclusiveLock());
-    file.Truncate();
-    file.Write(1, bytes);
-    file.Close();
-  });
+  vrl::FileOp(d, [&] { d.files.Rewrite(path, bytes, d.ExclusiveLock()); });
+  d.RetryCount = 0;
 }
+
+// Seconds the no-input notice is left on the screen before the closing clears it.
+constexpr double kNoInputNoticeSeconds = 3;
 
 // True for the exit reasons whose run ends without saving and without bulletins.
 bool SkipsUpdating(int reason) {
@@ -77,14 +78,16 @@ void WriteBulletins(vrl::Door& d, const Tournament& t) {
   // scores of the calendar's today.
   const int today = t.TodayDay >= 1 && t.TodayDay < kDaySlots ? t.TodayDay : vrl::Today(d).day;
   const Bulletins bulletins = BuildBulletins(champions, players, today);
-  RewriteInPlace(d, d.AnsiBulletinPath, bulletins.ansi);
-  RewriteInPlace(d, d.PlainBulletinPath, bulletins.plain);
+  RewriteBulletin(d, d.AnsiBulletinPath, bulletins.ansi);
+  RewriteBulletin(d, d.PlainBulletinPath, bulletins.plain);
 }
 
 void CloseDoor(vrl::Door& d, Tournament& t) {
   d.Closing = true;  // a carrier lost from here on is only noted
   const int reason = d.ExitReason;
   const bool updating = !SkipsUpdating(reason);
+  // The no-input notice stays readable for a moment before the closing screen wipes it.
+  if (reason == vrl::kNoInput) vrl::TimeDelay(d, kNoInputNoticeSeconds, false);
   if (updating) {
     if (reason != vrl::kCarrierDropped) ClearScreen(d);
     d.OutLine = "Updating ";
@@ -94,6 +97,9 @@ void CloseDoor(vrl::Door& d, Tournament& t) {
     Say(d, 15, "Bulletins");
     Say(d, 14, ".....");
     SavePlayer(d, t);
+    // A run that ends at a hand's prompt never left the hand with "Q": its day's score
+    // still has to reach the champions file.
+    UpdateDayChampionIfDue(d, t);
     WriteBulletins(d, t);
     if (t.hooks.recordsSaved) t.hooks.recordsSaved(d, t);
   } else {

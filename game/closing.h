@@ -12,9 +12,11 @@
 
 namespace game {
 
-// Rewrites both bulletin files in place (exclusive in multi-node operation) when both paths
-// are configured. Only reads the champions and player files: a missing champions file is
-// not created, and the bulletins then show the initial champions.
+// Rewrites both bulletin files when both paths are configured: each whole under a
+// temporary name when that keeps its links, owner, group and mode, else in place
+// (exclusive in multi-node operation), never leaving one empty. Only reads the
+// champions and player files: a missing champions file is not created, and the bulletins
+// then show the initial champions.
 void WriteBulletins(vrl::Door& d, const Tournament& t);
 
 // Ends the run for ExitReason: saves the caller's record and rewrites the bulletins (every

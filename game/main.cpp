@@ -1,10 +1,12 @@
 // crtwalls: the Court Walls door game.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "config/shipped_files.h"
 #include "config/config_file.h"
@@ -47,6 +49,25 @@ bool HasWord(int argc, char** argv, const std::string& word) {
   return false;
 }
 
+// True when standard error is the same file as the caller's line (its descriptor, or the
+// standard input/output it runs on): the sysop's words must never reach a caller.
+bool StderrIsCallersLine(const vrl::CallerLine& line, const vrl::Door& d) {
+  struct stat err {};
+  if (fstat(STDERR_FILENO, &err) != 0) return true;  // nowhere to say it
+  if (d.LocalMode) return false;                     // no caller
+  std::vector<int> fds;
+  if (line.connection && line.connection->PollFd() >= 0) fds.push_back(line.connection->PollFd());
+  if (line.OnStandardIo(d)) {
+    fds.push_back(STDIN_FILENO);
+    fds.push_back(STDOUT_FILENO);
+  }
+  for (const int fd : fds) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_dev == err.st_dev && st.st_ino == err.st_ino) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Runs one door run on the real terminal, clock and files; always exits with 0.
@@ -84,12 +105,17 @@ int main(int argc, char** argv) {
   plan.attachConsole = [&local, &line](vrl::Door& door, bool localRun) {
     AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
   };
+  // Why the run stopped, for the sysop who started it from a shell; said once it is over.
+  std::string toSysop;
+  d.hooks.tellSysop = [&](const std::string& reason) {
+    if (!StderrIsCallersLine(line, d)) toSysop = reason;
+  };
 
   try {
     try {
       game::RunGame(d, flow, terminal, plan);
     } catch (const platform::RunError& e) {
-      vrl::ErrorStop(d, e.number());
+      vrl::ErrorStop(d, e.number(), e.what());
     }
   } catch (const vrl::EndOfRun&) {
   } catch (const platform::RunError&) {
@@ -102,5 +128,6 @@ int main(int argc, char** argv) {
     local.Detach();
     std::fputs(vrl::ConsoleText(console).c_str(), stdout);
   }
+  if (!toSysop.empty()) std::fprintf(stderr, "crtwalls: %s\n", toSysop.c_str());
   return 0;
 }

@@ -228,6 +228,7 @@ void AnotherDay(vrl::Door& d, MainFlow& f) {
   }
 
   const bool aheadAllowed = t.TodayDay >= f.AheadLimit;
+  const DayArray<int16_t> openedBefore = t.Player.DayOpened;
   const int chosen =
       f.services.monthCalendar
           ? f.services.monthCalendar(d, t, aheadAllowed, f.settings.OtherDaysPerDay, t.TodayDay)
@@ -236,8 +237,10 @@ void AnotherDay(vrl::Door& d, MainFlow& f) {
 
   ++t.Player.PastDaysToday;
   f.AheadLimit = f.settings.AheadFromDay;
-  --t.DaysMissed;  // also for a day ahead: the count only gates the offer of days ahead
   t.PlayDay = chosen;
+  // Only a missed day comes off the count: a day opened before (with hands left) or a day
+  // ahead was never counted, and lowering the count for it would hide days still missed.
+  if (chosen <= t.TodayDay && openedBefore[chosen] != -1 && t.DaysMissed > 0) --t.DaysMissed;
   if (t.Player.HandsPlayed[t.PlayDay] == 0) ++t.Player.DaysPlayed;
   ++f.OtherDaysThisCall;
   SavePlayer(d, t);

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "game/record_io.h"
 #include "game/shuffle.h"
 #include "platform/errors.h"
+#include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"
@@ -49,26 +51,32 @@ class DeferredEnd {
 
 // What is due at this start, as the files stand.
 struct Pending {
-  bool firstRun = false;     // no champions record: the tournament is not set up
-  bool newMonth = false;     // the champions record belongs to another month
-  bool newDay = false;       // the day maintenance last ran on another day of the month
-  bool handsBad = false;     // the hands file is missing or not this month's decks
-  bool closingLeft = false;  // a closing month's file is left behind
+  bool firstRun = false;       // no champions record: the tournament is not set up
+  bool championsLost = false;  // the champions file holds no whole record, the player file does
+  bool newMonth = false;       // the champions record belongs to another month
+  bool newDay = false;         // the day maintenance last ran on another day of the month
+  bool handsBad = false;       // the hands file is missing or not this month's decks
+  bool closingLeft = false;    // a closing month's file is left behind
 
   // True when any work is due.
-  bool Any() const { return firstRun || newMonth || newDay || handsBad || closingLeft; }
+  bool Any() const {
+    return firstRun || championsLost || newMonth || newDay || handsBad || closingLeft;
+  }
 };
+
+// The number of a day as two digits.
+std::string TwoDigits(int day) {
+  return (day < 10 ? "0" : "") + std::to_string(day);
+}
 
 // Calls the probe, if any, for a step made lasting.
 void Reached(const RolloverProbe& afterStep, RolloverStep step) {
   if (afterStep) afterStep(step);
 }
 
-// True when the champions file holds a whole record.
-bool ChampionsPresent(vrl::Door& d) {
-  const std::optional<uint64_t> size =
-      vrl::FileOp(d, [&] { return d.files.Size(ChampionsFile(d)); });
-  return size && *size >= ChampionsRecord::kSize;
+// The size of a file, or nothing when it is missing.
+std::optional<uint64_t> SizeOf(vrl::Door& d, const std::string& name) {
+  return vrl::FileOp(d, [&] { return d.files.Size(name); });
 }
 
 // True when a file exists.
@@ -116,8 +124,12 @@ platform::Bytes ReadWholeRecords(vrl::Door& d, const std::string& name, size_t s
 // t.Champions.
 Pending Survey(vrl::Door& d, Tournament& t, const std::string& today) {
   Pending p;
-  if (!ChampionsPresent(d)) {
-    p.firstRun = true;
+  const std::optional<uint64_t> championsSize = SizeOf(d, ChampionsFile(d));
+  if (!championsSize || *championsSize < ChampionsRecord::kSize) {
+    // A champions file that is there but damaged must not cost the month's player records.
+    const std::optional<uint64_t> playersSize = SizeOf(d, PlayerFile(d));
+    p.championsLost = championsSize && playersSize && *playersSize >= PlayerRecord::kSize;
+    p.firstRun = !p.championsLost;
     return p;
   }
   t.Champions = ReadChampions(d);
@@ -176,6 +188,17 @@ void RebuildHands(vrl::Door& d, const Tournament& t) {
   ShuffleMonth(d, DeckStart(d, t));
 }
 
+// The player records held in bytes read from a player file.
+std::vector<PlayerRecord> DecodePlayers(const platform::Bytes& stored) {
+  std::vector<PlayerRecord> players;
+  players.reserve(stored.size() / PlayerRecord::kSize);
+  for (size_t at = 0; at + PlayerRecord::kSize <= stored.size(); at += PlayerRecord::kSize) {
+    players.push_back(
+        DecodePlayer(std::span<const uint8_t>(stored).subspan(at, PlayerRecord::kSize)));
+  }
+  return players;
+}
+
 // The first run: no player records, new decks, then the fresh champions record, written
 // last so that a run stopped before it starts the setting-up again.
 void FirstRun(vrl::Door& d, Tournament& t) {
@@ -206,12 +229,7 @@ void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
   }
   Reached(afterStep, RolloverStep::kPlayersMovedAside);
 
-  std::vector<PlayerRecord> players;
-  players.reserve(stored.size() / PlayerRecord::kSize);
-  for (size_t at = 0; at + PlayerRecord::kSize <= stored.size(); at += PlayerRecord::kSize) {
-    players.push_back(
-        DecodePlayer(std::span<const uint8_t>(stored).subspan(at, PlayerRecord::kSize)));
-  }
+  const std::vector<PlayerRecord> players = DecodePlayers(stored);
   const MonthClose closed = CloseMonth(t.Champions, players, today);
 
   platform::Bytes results;
@@ -239,6 +257,39 @@ void Rollover(vrl::Door& d, Tournament& t, const std::string& today,
   Reached(afterStep, RolloverStep::kClosingFileRemoved);
 }
 
+// The month and year as a report names them ("06-2026").
+std::string MonthText(const vrl::DateParts& month) {
+  return TwoDigits(month.month) + "-" + std::to_string(month.year);
+}
+
+// A champions file without a whole record beside a player file with records: the champions
+// record is built again from the player records, so the month they belong to goes on (or is
+// closed) as if the file had never been damaged, and the error file says so. Without a
+// dated player record there is no month to keep and the tournament is set up afresh.
+void RepairChampions(vrl::Door& d, Tournament& t, const std::string& today) {
+  const uint64_t size = SizeOf(d, ChampionsFile(d)).value_or(0);
+  const std::vector<PlayerRecord> players =
+      DecodePlayers(ReadWholeRecords(d, PlayerFile(d), PlayerRecord::kSize, d.ExclusiveLock()));
+  const std::optional<vrl::DateParts> month = PlayersMonth(players);
+  if (!month) {
+    FirstRun(d, t);
+    return;
+  }
+  ChampionsRecord c = NewChampionsRecord(d);
+  c.LastMonthDate = TwoDigits(month->month) + "-01-" + std::to_string(month->year);
+  SetDayChampions(c, players);
+  ReplaceFile(d, ChampionsFile(d), Encode(c));
+  t.Champions = c;
+  const bool current = !IsNewMonth(c, today);
+  d.LastProcedure = "DayMaintenance";  // the helpers called meanwhile named themselves
+  vrl::ReportInErrorFile(
+      d, platform::kBadData,
+      "champions file " + ChampionsFile(d) + " held no whole record (" + std::to_string(size) +
+          " bytes); its record was built again from " + std::to_string(players.size()) +
+          " player records of " + MonthText(*month) +
+          (current ? ", which go on" : ", which are closed now as a finished month"));
+}
+
 // Notes today as the day of the last maintenance, in one locked read and write.
 void NoteNewDay(vrl::Door& d, Tournament& t) {
   const int16_t today = static_cast<int16_t>(t.TodayDay);
@@ -252,11 +303,30 @@ void NoteNewDay(vrl::Door& d, Tournament& t) {
                      });
 }
 
+// Removes the temporary files that writers killed half way left beside the data files
+// and the bulletins; a writer still at work holds its file's lock and keeps it.
+void RemoveLeftovers(vrl::Door& d) {
+  vrl::FileOp(d, [&] {
+    d.files.RemoveLeftovers(d.FileBase);
+    for (const std::string* bulletin : {&d.AnsiBulletinPath, &d.PlainBulletinPath}) {
+      if (!bulletin->empty()) d.files.RemoveLeftovers(*bulletin);
+    }
+  });
+  d.RetryCount = 0;
+}
+
 // Does what is still due, looking at the files again: another node may have done it, or
 // a node stopped half way may have left it.
 void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
               const RolloverProbe& afterStep) {
+  RemoveLeftovers(d);
   const Pending p = Survey(d, t, today);
+  if (p.championsLost) {
+    RepairChampions(d, t, today);
+    // The rebuilt record now says what is due: the month's closing, new decks, nothing.
+    Maintain(d, t, today, afterStep);
+    return;
+  }
   if (p.firstRun) {
     FirstRun(d, t);
     return;
@@ -273,6 +343,31 @@ void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
 
 }  // namespace
 
+std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players) {
+  std::optional<vrl::DateParts> latest;
+  for (const PlayerRecord& p : players) {
+    const vrl::DateParts visit = vrl::ParseDate(p.LastVisitDate);
+    if (visit.month < 1 || visit.month > 12 || visit.day < 1 || visit.day > 31 || visit.year < 1) {
+      continue;  // never visited, or not a date
+    }
+    if (!latest || std::tie(visit.year, visit.month, visit.day) >
+                       std::tie(latest->year, latest->month, latest->day)) {
+      latest = visit;
+    }
+  }
+  if (latest) latest->day = 1;
+  return latest;
+}
+
+void SetDayChampions(ChampionsRecord& c, const std::vector<PlayerRecord>& players) {
+  for (int day = 1; day < kDaySlots; ++day) {
+    c.DayChampRecord[day] = 0;
+    c.DayChampName[day] = FixedText(kNobodyYet, ChampionsRecord::kNameWidth);
+    c.DayChampScore[day] = Currency();
+    RecomputeDayChampion(c, day, players);
+  }
+}
+
 bool HandsFileSound(vrl::Door& d) {
   const int days = vrl::DaysInMonth(d);
   const std::optional<uint64_t> size = vrl::FileOp(d, [&] { return d.files.Size(HandsFile(d)); });
@@ -288,6 +383,7 @@ bool HandsFileSound(vrl::Door& d) {
 }
 
 void DayMaintenance(vrl::Door& d, Tournament& t, const RolloverProbe& afterStep) {
+  d.LastProcedure = "DayMaintenance";
   const std::string today = d.clock.Date();
   t.TodayDay = vrl::ParseDate(today).day;
   t.PlayDay = t.TodayDay;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "records/month_close.h"
 #include "records/records.h"
 #include "vrl_lib/door.h"
+#include "vrl_lib/helpers.h"
 
 namespace game {
 
@@ -62,6 +64,16 @@ using RolloverProbe = std::function<void(RolloverStep)>;
 // player record gives "No Champ" with 0.
 MonthClose CloseMonth(const ChampionsRecord& champions, const std::vector<PlayerRecord>& players,
                       const std::string& today);
+
+// The month the player records belong to: that of the latest LastVisitDate among them (as
+// a date on the 1st), or nothing when no record holds a visit date.
+std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players);
+
+// Sets every day's champion from the players' day scores (record n at index n - 1): a
+// unique best above 0 is the champion, an equal best is "Player's Tied" with the score
+// kept, otherwise "Nobody Yet". A champion whose record number the entry cannot hold is
+// not entered.
+void SetDayChampions(ChampionsRecord& c, const std::vector<PlayerRecord>& players);
 
 // True when the hands file holds this month's decks: one record per day of the month, each
 // day's hands dealing every card once.

@@ -44,6 +44,7 @@ void AddPoints(Play& p, Currency points) {
   Tournament& t = p.tournament;
   t.Player.DayScore[t.PlayDay] += points;
   t.Player.MonthScore += points;
+  t.ChampionDue = true;
 }
 
 bool HandsLeft(const Tournament& t) {
@@ -155,6 +156,7 @@ AfterHand HandOver(vrl::Door& d, Play& p) {
   PlayerRecord& r = t.Player;
   const int day = t.PlayDay;
   if (p.HandWon) {
+    HideCurrentCard(d);  // every card is placed: none is left to place
     vrl::ShowScreen(d, slb::kHandWon, false);
     AddPoints(p, kWinBonus);
     ShowScores(d, p);

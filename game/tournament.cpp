@@ -66,7 +66,10 @@ bool ApplyLeftHand(ChampionsRecord& c, const Tournament& t, const std::string& t
   const Currency score = t.Player.DayScore[day];
   const Currency best = c.DayChampScore[day];
   bool changed = false;
-  if (score > best) {
+  if (!FitsDayChampRecord(t.PlayerRecordNumber)) {
+    // The entry cannot name this record: storing a cut number would hand the day (and its
+    // bonus) to another player, so the day stays as it is.
+  } else if (score > best) {
     c.DayChampRecord[day] = static_cast<int16_t>(t.PlayerRecordNumber);
     c.DayChampName[day] = t.Player.Name;
     c.DayChampScore[day] = score;
@@ -135,15 +138,14 @@ void OpenPlayDay(vrl::Door& d, Tournament& t) {
 
   if (firstVisit) {
     t.MayPlay = true;
-  } else if (t.Player.HandsPlayed[day] >= t.Player.HandsAllowed[day]) {
-    // Today's hands are used up; a new calendar date starts a new count of days made up.
+  } else {
+    // A new calendar date starts a new count of other days opened, also when the day was
+    // opened earlier (from the calendar, as a day ahead) and still has hands left.
     if (t.Player.LastVisitDate != FixedText(today, PlayerRecord::kDateWidth)) {
       t.Player.PastDaysToday = 0;
       t.Player.LastVisitDate = FixedText(today, PlayerRecord::kDateWidth);
     }
-    t.MayPlay = false;
-  } else {
-    t.MayPlay = true;
+    t.MayPlay = t.Player.HandsPlayed[day] < t.Player.HandsAllowed[day];
   }
 
   const int monthDays = vrl::DaysInMonth(d);
@@ -180,6 +182,11 @@ void UpdateDayChampion(vrl::Door& d, Tournament& t) {
                        if (ApplyLeftHand(champions, t, today)) file.Write(1, Encode(champions));
                        return champions;
                      });
+  t.ChampionDue = false;
+}
+
+void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t) {
+  if (t.ChampionDue && t.PlayerRecordNumber >= 1) UpdateDayChampion(d, t);
 }
 
 ChampionsRecord NewChampionsRecord(vrl::Door& d) {

@@ -39,6 +39,7 @@ struct Tournament {
   int HandsPerDay = 3;         // configured hands per day, 1-5
   ChampionsRecord Champions;   // the champions record as last read or written by this run
   TournamentHooks hooks;       // a league's, when the board is in one
+  bool ChampionDue = false;    // PlayDay's score changed since the champions file last saw it
 };
 
 // Data-file names of the tournament.
@@ -67,6 +68,9 @@ void SavePlayer(vrl::Door& d, Tournament& t);
 // records a new day champion, a tie or a new all-time champion, in one locked
 // read-compare-write. The record read and written becomes the one held in memory.
 void UpdateDayChampion(vrl::Door& d, Tournament& t);
+// Brings the champions file up to date with the caller's scores when the run scored on
+// PlayDay since the last update (a run ending at a hand's prompt never reaches "Q").
+void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t);
 
 // The champions record of a tournament set up today (the door clock's date).
 ChampionsRecord NewChampionsRecord(vrl::Door& d);

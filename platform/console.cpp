@@ -85,6 +85,7 @@ void Console::Print(std::string_view bytes, bool newline) {
     afterReturn = false;
     switch (b) {
       case kBell:
+        ++bells_;
         break;
       case kReturn:
         NewLine();

@@ -38,10 +38,10 @@ class Console {
   bool cursorBlock() const { return cursorBlock_; }
   int row() const { return screen_.row; }
   int col() const { return screen_.col; }
-  // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph except 7 (nothing),
-  // 13 and 10 (next line; CR LF counts once) and 29 (cursor left). The cursor wraps after
-  // column 80 when the next glyph comes, and a line end (newline true) or a wrap on the
-  // window's last row scrolls the window only.
+  // Prints bytes at the cursor like BASIC's PRINT: every byte is a glyph except 7 (the
+  // bell: nothing is drawn, it is counted for the terminal to ring), 13 and 10 (next line; CR LF
+  // counts once) and 29 (cursor left). The cursor wraps after column 80 when the next glyph comes,
+  // and a line end (newline true) or a wrap on the window's last row scrolls the window only.
   void Print(std::string_view bytes, bool newline);
   // Scrolls a rectangle by n rows (positive up), blanking with `attr`.
   void ScrollRect(int top, int left, int bottom, int right, int n, uint8_t attr);
@@ -53,6 +53,8 @@ class Console {
   void AnsiWrite(std::string_view bytes);
 
   const ScreenBuffer& screen() const { return screen_; }
+  // Times the bell was printed; the terminal that shows the console rings for new ones.
+  uint64_t bells() const { return bells_; }
 
  private:
   void NewLine();
@@ -66,6 +68,7 @@ class Console {
   bool cursorVisible_ = true;
   bool cursorBlock_ = false;
   bool pendingWrap_ = false;  // a glyph went into column 80; the wrap waits for the next one
+  uint64_t bells_ = 0;
 };
 
 }  // namespace platform

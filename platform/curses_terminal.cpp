@@ -91,6 +91,7 @@ class CursesTerminal final : public LocalTerminal {
   bool cursorBlock_ = false;
   int cursorState_ = -1;  // last value given to curs_set
   bool suspended_ = false;
+  uint64_t bellsRung_ = 0;  // the console's bells rung so far
   KeyDecoderState keyState_;
   std::deque<std::string> keys_;  // decoded keys not yet handed out
 };
@@ -180,6 +181,12 @@ void CursesTerminal::PlaceCursor() {
 // Brings the terminal up to the console, sending only the cells that changed.
 void CursesTerminal::Present(const Console& console) {
   if (suspended_) return;
+  // The PC's console beeped on byte 7; a curses screen swallows it, so the bell is rung.
+  if (console.bells() != bellsRung_) {
+    set_term(screen_);
+    beep();
+    bellsRung_ = console.bells();
+  }
   const ScreenBuffer& screen = console.screen();
   if (drawnOnce_ && screen.version == drawnVersion_ && console.cursorVisible() == cursorVisible_ &&
       console.cursorBlock() == cursorBlock_)

@@ -162,6 +162,111 @@ fs::path TemporaryName(const fs::path& target, int attempt) {
           std::to_string(ts.tv_nsec) + "." + std::to_string(attempt) + ".tmp");
 }
 
+// Takes the exclusive lock on `fd` if no other holder has it; false when refused.
+bool TryLockExclusive(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  fl.l_pid = 0;
+  while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// A new file under a temporary name beside its target, held with an exclusive lock from
+// the moment it is there until it is renamed or discarded: a leftover whose lock can be
+// taken belongs to a writer that is gone.
+struct Temporary {
+  fs::path name;
+  int fd = -1;
+
+  // Removes the file and lets go of it.
+  void Discard() {
+    unlink(name.c_str());
+    close(fd);
+    fd = -1;
+  }
+  // Renames the written file over `target`, then lets go of it; the errno of a failed
+  // rename (the file is then removed).
+  int RenameOver(const fs::path& target) {
+    if (rename(name.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      Discard();
+      return err;
+    }
+    close(fd);  // the contents are synced: a late close error loses nothing
+    fd = -1;
+    // The rename itself is made lasting by syncing the directory; a failure here loses
+    // nothing a reader could see.
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      (void)fsync(dirFd);
+      close(dirFd);
+    }
+    return 0;
+  }
+};
+
+// Creates and locks a temporary beside `target`; nothing with the errno when the directory
+// refuses it. A file removed as a leftover between its creation and its lock is given up
+// for another name.
+std::optional<Temporary> TryCreateTemporary(const fs::path& target, int* error = nullptr) {
+  for (int attempt = 0; attempt <= 100; ++attempt) {
+    Temporary temp{TemporaryName(target, attempt), -1};
+    temp.fd = open(temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (temp.fd < 0) {
+      if (errno == EEXIST) continue;
+      if (error != nullptr) *error = errno;
+      return std::nullopt;
+    }
+    struct stat st {};
+    if (TryLockExclusive(temp.fd) && fstat(temp.fd, &st) == 0 && st.st_nlink > 0) return temp;
+    close(temp.fd);
+  }
+  if (error != nullptr) *error = EEXIST;
+  return std::nullopt;
+}
+
+// Creates and locks a temporary beside `target`, or throws the file error.
+Temporary CreateTemporary(const fs::path& target) {
+  int err = 0;
+  std::optional<Temporary> temp = TryCreateTemporary(target, &err);
+  if (!temp) ThrowFileError(err, "create", target);
+  return *temp;
+}
+
+// Writes `data` into the temporary, gives it the mode of `old` (and, with `keepOwner`, its
+// owner and group, checking that all of them stuck) and syncs it. 0, or the errno of the
+// failed `step`; EPERM when the old file's owner, group or mode cannot be given.
+int FillTemporary(Temporary& temp, std::span<const uint8_t> data, const struct stat* old,
+                  bool keepOwner, const char*& step) {
+  step = "write";
+  if (!WriteAll(temp.fd, data)) return errno;
+  if (old != nullptr) {
+    step = "chown";
+    struct stat now {};
+    if (fstat(temp.fd, &now) != 0) return errno;
+    if (keepOwner && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        fchown(temp.fd, old->st_uid, old->st_gid) != 0) {
+      return EPERM;
+    }
+    step = "chmod";
+    if (fchmod(temp.fd, old->st_mode & 07777) != 0) return keepOwner ? EPERM : errno;
+    if (keepOwner &&
+        (fstat(temp.fd, &now) != 0 || (now.st_mode & 07777) != (old->st_mode & 07777) ||
+         now.st_uid != old->st_uid || now.st_gid != old->st_gid)) {
+      return EPERM;
+    }
+  }
+  step = "sync";
+  if (fsync(temp.fd) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
 // ---- Locks ----------------------------------------------------------------------------
@@ -263,50 +368,102 @@ Bytes Files::ReadAll(const std::string& path, Lock lock) const {
 void Files::ReplaceWhole(const std::string& path, std::span<const uint8_t> data) const {
   // The new file takes the place of whatever the link chain ends in, so links stay.
   const fs::path target = FinalTarget(Resolve(path));
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   struct stat old {};
   const bool hadOld = stat(target.c_str(), &old) == 0;
   if (hadOld && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, "replace", target);
-
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = TemporaryName(target, attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
-      ThrowFileError(errno, "create", target);
-    }
-  }
-  int err = 0;
+  Temporary temp = CreateTemporary(target);
   const char* step = "write";
-  if (!WriteAll(fd, data)) {
-    err = errno;
-  } else if (hadOld && fchmod(fd, old.st_mode & 07777) != 0) {
-    err = errno;
-    step = "chmod";
-  } else if (fsync(fd) != 0) {
-    err = errno;
-    step = "sync";
-  }
-  if (close(fd) != 0 && err == 0 && errno != EINTR) {
-    err = errno;
-    step = "close";
-  }
-  if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    step = "rename";
-  }
+  int err = FillTemporary(temp, data, hadOld ? &old : nullptr, false, step);
   if (err != 0) {
-    unlink(temp.c_str());
+    temp.Discard();
     ThrowFileError(err, step, target);
   }
-  // The rename itself is made lasting by syncing the directory; a failure here loses nothing
-  // a reader could see.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)fsync(dirFd);
-    close(dirFd);
+  err = temp.RenameOver(target);
+  if (err != 0) ThrowFileError(err, "rename", target);
+}
+
+void Files::Rewrite(const std::string& path, std::span<const uint8_t> data, Lock lock) const {
+  const fs::path target = FinalTarget(Resolve(path));
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat old {};
+  const bool hadOld = stat(target.c_str(), &old) == 0;
+  if (hadOld && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, "rewrite", target);
+
+  // Whole under a temporary name when the new file can be all the old one was to the
+  // sysop: one name only (another hard link would keep the old contents), a directory the
+  // door may write, and the owner, group and mode given to the new file.
+  const bool oneName = !hadOld || (S_ISREG(old.st_mode) && old.st_nlink == 1);
+  if (oneName && faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    std::optional<Temporary> temp = TryCreateTemporary(target);
+    if (temp) {
+      const char* step = "write";
+      const int err = FillTemporary(*temp, data, hadOld ? &old : nullptr, true, step);
+      if (err == 0) {
+        const int renameErr = temp->RenameOver(target);
+        if (renameErr != 0) ThrowFileError(renameErr, "rename", target);
+        return;
+      }
+      temp->Discard();
+      // Writing failed for want of room or of a device: the same fails in place too.
+      if (err != EPERM) ThrowFileError(err, step, target);
+    }
   }
+
+  // In place: the new bytes over the old from the start, then the file cut to their
+  // length, so the file is never empty on the way.
+  const int fd = OpenLocked(target, O_RDWR | O_CREAT, lock);
+  if (fd < 0) ThrowFileError(errno, "open", target);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      close(fd);
+      ThrowFileError(err, "write", target);
+    }
+    done += static_cast<size_t>(n);
+  }
+  while (ftruncate(fd, static_cast<off_t>(data.size())) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    close(fd);
+    ThrowFileError(err, "truncate", target);
+  }
+  CloseChecked(fd, target);
+}
+
+int Files::RemoveLeftovers(const std::string& path) const {
+  const fs::path target = Resolve(path);
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string prefix = "." + target.filename().string() + ".";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() + 4 && name.starts_with(prefix) && name.ends_with(".tmp")) {
+      names.push_back(name);
+    }
+  }
+  closedir(d);
+  int removed = 0;
+  for (const std::string& name : names) {
+    const fs::path p = dir / name;
+    const int fd = open(p.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat byFd {};
+    struct stat byName {};
+    // A writer still at work holds the lock; the lock taken, the file can only be a
+    // leftover, and it is removed only while it is still the file of that name.
+    if (TryLockExclusive(fd) && fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode) &&
+        lstat(p.c_str(), &byName) == 0 && byFd.st_dev == byName.st_dev &&
+        byFd.st_ino == byName.st_ino && unlink(p.c_str()) == 0) {
+      ++removed;
+    }
+    close(fd);
+  }
+  return removed;
 }
 
 void Files::Append(const std::string& path, std::span<const uint8_t> data, Lock lock) const {

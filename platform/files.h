@@ -45,9 +45,17 @@ class Files {
   std::optional<uint64_t> Size(const std::string& path) const;
   // Reads a whole file under `lock`; error 53 when missing (76 when its directory is).
   Bytes ReadAll(const std::string& path, Lock lock) const;
-  // Replaces a whole file atomically (temporary in the target's directory, old mode kept,
-  // synced, renamed).
+  // Replaces a whole file atomically (temporary in the target's directory, locked while
+  // written, old mode kept, synced, renamed).
   void ReplaceWhole(const std::string& path, std::span<const uint8_t> data) const;
+  // Replaces a file the sysop owns (a bulletin): whole as ReplaceWhole when the new file
+  // keeps everything the old one was (one link, a writable directory, the same owner, group
+  // and mode), otherwise in place under `lock`, the new bytes written over the old from the
+  // start and the file cut to their length afterwards. Never leaves the file empty.
+  void Rewrite(const std::string& path, std::span<const uint8_t> data, Lock lock) const;
+  // Removes the temporary files that replacing `path` left beside it (".NAME.*.tmp") whose
+  // writer is gone: those whose exclusive lock can be taken. Returns how many.
+  int RemoveLeftovers(const std::string& path) const;
   // Appends bytes under `lock`, creating the file.
   void Append(const std::string& path, std::span<const uint8_t> data, Lock lock) const;
   // Deletes a file after taking the exclusive lock (70 when another holder has it).

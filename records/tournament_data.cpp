@@ -31,7 +31,7 @@ bool IsVacant(const PlayerRecord& record) {
 
 Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber) {
   Currency bonus;
-  if (recordNumber < 1) return bonus;
+  if (!FitsDayChampRecord(recordNumber)) return bonus;
   for (int day = 1; day < kDaySlots; ++day) {
     if (champions.DayChampRecord[day] == recordNumber) bonus += kDayChampionBonus;
   }
@@ -75,6 +75,7 @@ void RecomputeDayChampion(ChampionsRecord& c, int day, const std::vector<PlayerR
       ++holders;
     }
   }
+  if (holders == 1 && !FitsDayChampRecord(holder)) return;
   c.DayChampScore[day] = best;
   if (holders == 0) {
     c.DayChampRecord[day] = 0;

@@ -3,6 +3,7 @@
 // bonus, the champions record's day entries and the month's standings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,14 @@ PlayerRecord VacantRecord();
 // ranking, bulletin, month's closing or export lists it.
 bool IsVacant(const PlayerRecord& record);
 
+// True when a player record number can be stored as a day's champion (the entry is 16 bits):
+// a number that does not fit is never stored, so it can never credit another record.
+inline bool FitsDayChampRecord(int recordNumber) {
+  return recordNumber >= 1 && recordNumber <= INT16_MAX;
+}
+
 // The bonus a record number earns from the day champions of a champions record (a tied day,
-// record 0, counts for nobody).
+// record 0, counts for nobody; a number the entry cannot hold earns nothing).
 Currency ChampionBonus(const ChampionsRecord& champions, int recordNumber);
 // Leaves no champion on any day of the month ("Nobody Yet", no record, no score) and marks
 // the record as brought up to day `today` of the month.
@@ -58,7 +65,8 @@ void ClearDayChampions(ChampionsRecord& c, int today);
 ChampionsRecord NewChampionsRecord(const std::string& today);
 // Works out day `day`'s entry again from the player records (record n at index n - 1) with
 // the game's rules: the one best day score above 0 is the champion, two or more equal best
-// scores are a tie, and a day nobody scored on has nobody yet. Vacant records take no part.
+// scores are a tie, and a day nobody scored on has nobody yet. Vacant records take no part;
+// a champion whose record number the entry cannot hold leaves the entry as it was.
 void RecomputeDayChampion(ChampionsRecord& c, int day, const std::vector<PlayerRecord>& players);
 
 // One line of the month's standings.

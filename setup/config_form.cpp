@@ -23,6 +23,7 @@ constexpr int kMessageTicks = 54;  // about three seconds
 // Screen-library entries of the form.
 constexpr int kFormScreen = 56;
 constexpr int kFirstHelp = 56;  // help for field n is 56 + n
+constexpr int kNoBulletinDirPopUp = 55;
 constexpr int kCreateTablePopUp = 71;
 constexpr int kDorinfoNote = 72;
 constexpr int kClosingScreen = 78;
@@ -122,6 +123,9 @@ class SetupForm {
   bool ApplyRule(int n, const std::string& key);
   // Field 11's rule; true when the form stays on field 11.
   bool NodeTableRule(const std::string& key);
+  // Tells the sysop when the bulletin path of field n names a directory that does not
+  // exist (every caller's exit would fail); the value is kept as typed.
+  void WarnOfMissingDirectory(int n);
   // A pop-up over the form: shows `entry` in the saved `area` and waits for a key that
   // `accept` takes, then puts the area back and returns that key.
   template <typename Accept>
@@ -207,6 +211,10 @@ bool SetupForm::ApplyRule(int n, const std::string& key) {
       return false;
     case 7:
       if (SuggestAnsiPath(entries_)) DrawField(8);
+      WarnOfMissingDirectory(7);
+      return false;
+    case 8:
+      WarnOfMissingDirectory(8);
       return false;
     case kNodeTableField:
       return NodeTableRule(key);
@@ -228,8 +236,11 @@ bool SetupForm::NodeTableRule(const std::string& key) {
       const std::string answer = PopUp(kTablePopUpArea, kCreateTablePopUp,
                                        [](const std::string& k) { return IsYes(k) || IsNo(k); });
       if (IsNo(answer)) {
+        // The sysop declined: the field is emptied and the key that ended it takes effect,
+        // so there is a way out of the field without creating a table.
         entries_[kNodeTableField - 1].clear();
-        return true;
+        DrawField(kNodeTableField);
+        return false;
       }
       try {
         CreateNodeTable(io_, dir);
@@ -245,6 +256,11 @@ bool SetupForm::NodeTableRule(const std::string& key) {
       return true;
   }
   return true;
+}
+
+void SetupForm::WarnOfMissingDirectory(int n) {
+  if (BulletinDirectoryExists(io_.files, entries_[n - 1])) return;
+  PopUp(kTablePopUpArea, kNoBulletinDirPopUp, [](const std::string&) { return true; });
 }
 
 template <typename Accept>
@@ -375,6 +391,18 @@ bool SuggestAnsiPath(Entries& entries) {
   }
   entries[7] = plain.substr(0, dot + 1);
   return true;
+}
+
+bool BulletinDirectoryExists(const platform::Files& files, const std::string& entry) {
+  const std::string path = config::Trim(entry);
+  if (path.empty()) return true;  // no bulletin: nothing is written
+  try {
+    const std::filesystem::path dir = files.Resolve(path).parent_path();
+    std::error_code error;
+    return dir.empty() || std::filesystem::is_directory(dir, error);
+  } catch (const platform::RunError&) {
+    return false;  // not a name the door could open
+  }
 }
 
 std::string NodeTableDirectory(const std::string& entry) {

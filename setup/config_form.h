@@ -76,6 +76,10 @@ bool SuggestAnsiPath(Entries& entries);
 // closed with its separator when not empty.
 std::string NodeTableDirectory(const std::string& entry);
 
+// True when a bulletin path (field 7 or 8) is empty or names a file in a directory that
+// exists, the path read as the door reads it.
+bool BulletinDirectoryExists(const platform::Files& files, const std::string& entry);
+
 // What lies at a node-table directory.
 enum class TablePlace {
   kFound,     // the table is there

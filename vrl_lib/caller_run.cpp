@@ -42,8 +42,21 @@ void OpenCallerLine(Door& d, CallerLine& line) {
   // with the notice of the time window set just before.
   const int stage = d.ErrorStage;
   d.ErrorStage = 0;
+  d.LastProcedure = "ParaInitialize";  // the port is opened by the start-up, not SetTimes
   int status = irq;
-  line.connection = FileOp(d, [&] { return open(port, d.UseFossil, status); });
+  line.connection = FileOp(d, [&] {
+    try {
+      return open(port, d.UseFossil, status);
+    } catch (const platform::RunError& e) {
+      // Said as the sysop set it up: which node, which port, and what the system answered.
+      const std::string device = serial::ComDevicePath(port);
+      throw platform::RunError(
+          e.number(),
+          "node " + d.NodeNumber + " uses serial port " + config::Trim(line.node.Port) +
+              (device.empty() ? ", which has no device here"
+                              : " (" + device + "), which cannot be opened: " + e.what()));
+    }
+  });
   if (d.UseFossil) {
     if (status == serial::kFossilReady && line.connection) {
       d.comm = line.connection.get();
@@ -55,7 +68,9 @@ void OpenCallerLine(Door& d, CallerLine& line) {
       d.console.Print("Try Door Using Standard COM Port Addressing...", true);
       TimeDelay(d, 5, true);
       d.ErrorStage = 0;
-      ErrorStop(d, platform::kDeviceIo);
+      ErrorStop(d, platform::kDeviceIo,
+                "node " + d.NodeNumber + ": FOSSIL port " + config::Trim(line.node.Port) +
+                    " could not be opened (answer " + std::to_string(status) + ")");
     }
   }
   if (d.UseUtf8) line.connection = serial::WithUtf8(std::move(line.connection));
@@ -112,9 +127,11 @@ void NodeStep(Door& d, CallerLine& line) {
 }
 
 void DropFileStep(Door& d, CallerLine& line) {
+  d.LastProcedure = "ParaInitialize";
   d.ErrorStage = 3;
   if (!FileOp(d, [&] { return d.files.Exists(line.DropFilePath); })) {
-    ErrorStop(d, platform::kFileNotFound);
+    ErrorStop(d, platform::kFileNotFound,
+              "drop file not found: " + d.files.Resolve(line.DropFilePath).string());
   }
   d.ErrorStage = 4;
   const std::vector<std::string> lines =
@@ -123,7 +140,8 @@ void DropFileStep(Door& d, CallerLine& line) {
   const std::optional<DropFileKind> kind = DropFileKindOf(d.DropFileName);
   if (!kind) {
     d.ErrorStage = 10;
-    ErrorStop(d, platform::kBadData);
+    ErrorStop(d, platform::kBadData,
+              "drop file " + d.DropFileName + " is not a kind the door reads");
   }
   const DropFileFacts facts = ReadDropFile(*kind, lines, d.UseAlias);
   if (facts.Malformed) ErrorStop(d, platform::kBadData);  // still stage 4
@@ -144,7 +162,8 @@ void DropFileStep(Door& d, CallerLine& line) {
   if (d.UserName.empty()) {
     // An empty name would match the empty records of the player file.
     d.ErrorStage = 4;
-    ErrorStop(d, platform::kBadData);
+    ErrorStop(d, platform::kBadData,
+              "drop file " + d.files.Resolve(line.DropFilePath).string() + " names no caller");
   }
 
   if (d.LocalMode) return;

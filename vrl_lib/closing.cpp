@@ -19,16 +19,27 @@ platform::Bytes ToBytes(const std::string& text) {
   return platform::Bytes(text.begin(), text.end());
 }
 
-// The two lines an error leaves in the error file.
-std::string ErrorFileEntry(Door& d, int number, const std::string& lastProcedure) {
-  return ErrorFileLine(d, number) + kLineEnd + "Last Precedure Was: " + lastProcedure + kLineEnd;
+// The lines an error leaves in the error file: the error, the last procedure entered and
+// the cause in words.
+std::string ErrorFileEntry(Door& d, int number, const std::string& lastProcedure,
+                           const std::string& reason) {
+  return ErrorFileLine(d, number) + kLineEnd + "Last Precedure Was: " + lastProcedure + kLineEnd +
+         "Reason: " + reason + kLineEnd;
+}
+
+// The cause of the error being handled, in words: the reason noted for it, else the
+// error number's text.
+std::string ErrorReasonText(const Door& d, int number) {
+  return d.ErrorReason.empty() ? ErrorText(number) : d.ErrorReason;
 }
 
 // Appends an error-file entry without the error trap: used where a failure to write it must
 // not start another round of the trap (the start-up notices).
 void NoteInErrorFile(Door& d, int number) {
+  if (d.hooks.tellSysop) d.hooks.tellSysop(ErrorReasonText(d, number));
   try {
-    d.files.Append(d.DataFile(".ERR"), ToBytes(ErrorFileEntry(d, number, d.LastProcedure)),
+    d.files.Append(d.DataFile(".ERR"),
+                   ToBytes(ErrorFileEntry(d, number, d.LastProcedure, ErrorReasonText(d, number))),
                    d.SharedLock());
   } catch (const platform::RunError&) {
     // Nowhere left to report it: the notice on the screen still tells the sysop.
@@ -121,6 +132,12 @@ std::string ErrorFileLine(Door& d, int number) {
          d.clock.TimeText();
 }
 
+void ReportInErrorFile(Door& d, int number, const std::string& reason) {
+  const platform::Bytes bytes = ToBytes(ErrorFileEntry(d, number, d.LastProcedure, reason));
+  FileOp(d, [&] { d.files.Append(d.DataFile(".ERR"), bytes, d.SharedLock()); });
+  d.RetryCount = 0;
+}
+
 void UserLogOff(Door& d, int reason) {
   d.LastProcedure = "UserLogOff";
   if (FoldUpper(d.LogSetting) != "LOG") return;
@@ -159,6 +176,11 @@ void ErrorTrap(Door& d, int errorNumber) {
   ErrorStop(d, errorNumber);
 }
 
+void ErrorStop(Door& d, int errorNumber, const std::string& reason) {
+  d.ErrorReason = reason;
+  ErrorStop(d, errorNumber);
+}
+
 void ErrorStop(Door& d, int errorNumber) {
   d.Closing = true;        // a lost carrier is only noted from here on
   if (!d.ReportWritten) {  // a second error leaves the first one's text on the screen
@@ -192,14 +214,20 @@ void ErrorReport(Door& d, int errorNumber) {
     PrintAt(d, 0, 0, 15, 0, 1);
     d.OutLine = "Please notify SYSOP of program failure in " + d.GameTitle;
     PrintAt(d, 0, 0, 15, 0, 1);
-    const platform::Bytes bytes = ToBytes(ErrorFileEntry(d, errorNumber, lastProcedure));
+    if (d.hooks.tellSysop) d.hooks.tellSysop(ErrorReasonText(d, errorNumber));
+    const platform::Bytes bytes =
+        ToBytes(ErrorFileEntry(d, errorNumber, lastProcedure, ErrorReasonText(d, errorNumber)));
     FileOp(d, [&] { d.files.Append(d.DataFile(".ERR"), bytes, d.SharedLock()); });
   }
   CloseCommPort(d);
 }
 
 void InstallErrorTrap(Door& d) {
-  d.hooks.errorTrap = [&d](const platform::RunError& e) { ErrorTrap(d, e.number()); };
+  d.hooks.errorTrap = [&d](const platform::RunError& e) {
+    d.ErrorReason = e.what();
+    ErrorTrap(d, e.number());
+    d.ErrorReason.clear();  // retried: the operation is tried again, nothing was reported
+  };
 }
 
 }  // namespace vrl

@@ -26,6 +26,11 @@ std::string MakeInLine(Door& d);
 // " at " and the time of day.
 std::string ErrorFileLine(Door& d, int number);
 
+// Appends an entry to the error file that says what happened in words: the first line as
+// for an error, "Last Precedure Was: " with LastProcedure, and "Reason: " with `reason`.
+// Used for a repair the door made of damaged files, so the sysop learns of it.
+void ReportInErrorFile(Door& d, int number, const std::string& reason);
+
 // Appends the run's three lines to the log when the configuration says "LOG" (any case).
 // The log is held by one node at a time in multi-node operation.
 void UserLogOff(Door& d, int reason);
@@ -45,8 +50,11 @@ void ErrorTrap(Door& d, int errorNumber);
 // once the start-up is over, gives the error report. Ends the run. An error while a notice
 // or report is already under way ends the run at once.
 [[noreturn]] void ErrorStop(Door& d, int errorNumber);
+// ErrorStop with the cause in words for the error file and standard error.
+[[noreturn]] void ErrorStop(Door& d, int errorNumber, const std::string& reason);
 
-// The report of an unexpected error: the text on both screens, two lines in the error file,
+// The report of an unexpected error: the text on both screens, three lines in the error
+// file (the error, the last procedure, "Reason: " and ErrorReason or the error's text),
 // then CloseCommPort. A second error during the report only closes the line and ends.
 [[noreturn]] void ErrorReport(Door& d, int errorNumber);
 

@@ -49,6 +49,9 @@ struct DoorHooks {
   // The error trap: returns to retry the failed operation, or ends the run.
   // Empty: the error is rethrown.
   std::function<void(const platform::RunError&)> errorTrap;
+  // Tells the sysop why the run stopped (the program puts it on standard error unless that
+  // is the caller's line), at the moment the error file gets the report. Empty: nothing.
+  std::function<void(const std::string& reason)> tellSysop;
 };
 
 // The seams a door runs over.
@@ -130,6 +133,10 @@ class Door {
   // Error trap.
   int RetryCount = 0;
   bool ReportWritten = false;
+  // The cause, in words, of the error the trap is handling ("drop file not found: ..."):
+  // the error file's "Reason: " line and the line on standard error. Empty: the error
+  // number's own text is used.
+  std::string ErrorReason;
   bool Closing = false;  // the closing sequence has begun
 
   // Data file name for extension `ext` (".DAT" ...): FileBase + ext.

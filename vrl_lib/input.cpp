@@ -221,7 +221,12 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
     }
 
     d.LastKeyTime = NowSecond(d);
-    if (d.KeyIn.size() > 1) return;  // a caller's cursor key: its token, as a local one gives
+    if (d.KeyIn.size() > 1) {
+      // A caller's cursor key: its token for a single-key prompt, as a local one gives;
+      // inside a field it is ignored like any key outside the field's characters.
+      if (maxLen > 1) continue;
+      return;
+    }
     const char k = d.KeyIn[0];
     if (maxLen > 1 && (k == '\b' || k == '\x07')) {
       isDefault = false;
@@ -336,7 +341,9 @@ void SetTimes(Door& d, int& minutes) {
 
 void UpdateTimeLeft(Door& d, bool force, bool quiet) {
   int32_t now = NowSecond(d);
-  if (!d.MultiNode && now < d.TimeStart) now += kDaySeconds;  // the window ran past midnight
+  // A clock second before the start is on the next day: the window ran past midnight (a
+  // multi-node window, cut at midnight, has then ended; it never starts over).
+  if (now < d.TimeStart) now += kDaySeconds;
   d.TimeLeftSecs = d.TimeEnd - now;
   d.MinutesLeft = static_cast<int>(std::floor(d.TimeLeftSecs / 60.0));
   if (!force && d.MinutesLeft == d.LastMinutesShown) return;

@@ -21,14 +21,35 @@ bool Holds(const std::string& tail, const char* word) {
   return tail.find(word) != std::string::npos;
 }
 
-// Starts a sibling program through the given step, or RunSibling.
-void StartProgram(Door& d, const StartSteps& steps, const std::string& suffix) {
+// Starts a sibling program through the given step, or RunSibling; the line saying why it
+// could not run, or "" (always "" through the step).
+std::string StartProgram(Door& d, const StartSteps& steps, const std::string& suffix) {
   const std::string name = SiblingName(d, suffix);
   if (steps.runProgram) {
     steps.runProgram(d, name);
-  } else {
-    RunSibling(d, name);
+    return "";
   }
+  return RunSibling(d, name);
+}
+
+// Runs the configuration program (SETUP) or the data editor (EDIT) for the sysop at the
+// console, and ends the run. The editor's screen is cleared afterwards; a line saying the
+// editor could not run is shown again on the cleared screen.
+[[noreturn]] void RunSysopProgram(Door& d, const StartSteps& steps, CommandOptions::Action action) {
+  d.LocalMode = true;
+  if (action == CommandOptions::Action::kSetup) {
+    d.ErrorStage = 1;
+    StartProgram(d, steps, "_SETUP");
+    throw EndOfRun(0);
+  }
+  const std::string failure = StartProgram(d, steps, "_EDIT");
+  d.console.Color(7, 0);
+  d.console.ClearWindow();
+  if (!failure.empty()) {
+    d.console.Print(failure, true);
+    d.local.Present(d.console);
+  }
+  throw EndOfRun(0);
 }
 
 // Reads the configuration file whole; `need` lines at least, or error 62 goes to the trap.
@@ -92,7 +113,7 @@ std::string SiblingName(const Door& d, const std::string& suffix) {
   return name;
 }
 
-void RunSibling(Door& d, const std::string& name) {
+std::string RunSibling(Door& d, const std::string& name) {
   const char* searchPath = std::getenv("PATH");
   const std::optional<std::filesystem::path> program = platform::FindProgram(
       name, d.files.base(), platform::ExecutableDir(), searchPath ? searchPath : "");
@@ -109,6 +130,7 @@ void RunSibling(Door& d, const std::string& name) {
     d.console.Print(failure, true);
     d.local.Present(d.console);
   }
+  return failure;
 }
 
 void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& steps) {
@@ -116,8 +138,15 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
   d.ConfigPath = config::ConfigFileName(d.FileBase);
   const CommandOptions options = ParseCommandTail(commandTail);
 
+  // The configuration program and the editor exist to repair the files: they are reached
+  // whatever state the configuration file is in (missing, short, unreadable).
+  if (options.action == CommandOptions::Action::kSetup ||
+      options.action == CommandOptions::Action::kEdit) {
+    RunSysopProgram(d, steps, options.action);
+  }
+
   if (!d.files.Exists(d.ConfigPath)) {
-    if (options.setup || options.local) {
+    if (options.local) {
       // The sysop at the console sets the door up; the game does not start afterwards.
       d.LocalMode = true;
       d.ErrorStage = 1;
@@ -127,7 +156,8 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
     // Started for a caller: the configuration program chooses paths the door writes, so it
     // is never handed to a caller.
     d.ErrorStage = 2;
-    ErrorStop(d, platform::kFileNotFound);
+    ErrorStop(d, platform::kFileNotFound,
+              "configuration file not found: " + d.files.Resolve(d.ConfigPath).string());
   }
 
   d.ErrorStage = 2;
@@ -147,16 +177,8 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
 
   switch (options.action) {
     case CommandOptions::Action::kSetup:
-      d.LocalMode = true;
-      d.ErrorStage = 1;
-      StartProgram(d, steps, "_SETUP");
-      throw EndOfRun(0);
     case CommandOptions::Action::kEdit:
-      d.LocalMode = true;
-      StartProgram(d, steps, "_EDIT");
-      d.console.Color(7, 0);
-      d.console.ClearWindow();
-      throw EndOfRun(0);
+      RunSysopProgram(d, steps, options.action);
     case CommandOptions::Action::kLocal:
       d.LocalMode = true;
       break;

@@ -49,18 +49,18 @@ struct StartSteps {
 std::string SiblingName(const Door& d, const std::string& suffix);
 
 // Starts the sibling program `name` without arguments, found in the door's directory, then
-// beside the running executable, then on the PATH, with the local terminal handed over while it
-// runs, and waits for it. A program that is missing or cannot be started is reported on the local
-// screen in one line.
-void RunSibling(Door& d, const std::string& name);
+// beside the running executable, then on the PATH, with the local terminal handed over while
+// it runs, and waits for it. A program that is missing or cannot be started is reported on
+// the local screen in one line, which is also returned ("" when the program ran).
+std::string RunSibling(Door& d, const std::string& name);
 
 // Reads the configuration (entries 1-11) into the door, acts on the command tail and sets
 // up a local run (player, "Local", 99 minutes). Does not return when it starts a sibling
 // program, for the help option, or when the configuration cannot be read: the run then
-// ends (EndOfRun) after the program or with the notice of its stage. Without a
-// configuration file the configuration program is started only for LOCAL or SETUP, that
-// is on the sysop's own terminal; a door started for a caller ends with the configuration
-// notice and a line in the error file.
+// ends (EndOfRun) after the program or with the notice of its stage. SETUP and EDIT start
+// their programs whatever state the configuration file is in. Without a configuration
+// file LOCAL starts the configuration program too (the sysop's own terminal); a door
+// started for a caller ends with the configuration notice and a line in the error file.
 void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& steps);
 
 // Reads the game settings (entries 12-14) from the configuration file, shared in

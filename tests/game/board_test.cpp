@@ -88,6 +88,8 @@ TEST(BoardScreen, AStartOfferDrawsTheBoardAndGoesToAnotherDayWithoutDealing) {
   EXPECT_EQ(t.caller.Text(4, 15, 10), "June 17th ");
   EXPECT_EQ(t.stream().find("Shuffling"), std::string::npos);
   EXPECT_EQ(t.play.tournament.Player.HandsPlayed[kDay], 0);
+  EXPECT_EQ(t.caller.Text(23, 22, 2), "0 ") << "the footer's counts are filled in";
+  EXPECT_EQ(t.caller.Text(23, 27, 2), "3 ");
 }
 
 TEST(BoardScreen, TheHeaderOfAChosenDayDealsItsNextHandOnTheSameScreen) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/tournament.h"
 #include "platform/local_terminal.h"
 #include "tests/support/library_files.h"
@@ -118,15 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"EnterGivesUp", true, "Y\r", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MonthCalendar, ARefusedDayIsBlankedAndAskedAgain) {
+TEST(MonthCalendar, ARefusedDayIsBlankedSaidAndAskedAgain) {
   CalendarDoor t;
   t.line.Type("Y31\r");
   t.clock.After(5, [&] {
     t.Sent();
     EXPECT_EQ(t.caller.Text(21, 72, 2), "  ");
+    EXPECT_EQ(t.caller.Text(22, 51, 4), tourtest::Token(54)) << "the caller is told";
     t.line.Type("9\r");
   });
   EXPECT_EQ(game::MonthCalendar(t.door, t.player, true, 3, 15), 9);
+}
+
+TEST(MonthCalendar, TheShippedDayQuestionLeavesABlankBeforeTheTypedDay) {
+  CalendarDoor t;
+  std::filesystem::copy_file(std::filesystem::path(CW_BINARY_DIR) / "data" / "CRTWALLS.SLB",
+                             t.dir.path() / "CRTWALLS.SLB",
+                             std::filesystem::copy_options::overwrite_existing);
+  t.line.Type("Y12\r");
+  EXPECT_EQ(game::MonthCalendar(t.door, t.player, true, 3, 15), 12);
+  t.Sent();
+  const std::string row = t.caller.Row(21);
+  EXPECT_EQ(row.substr(70, 3), " 12") << row;
 }
 
 TEST(MonthCalendar, ASysopChatDuringTheDayNumberAsksAgain) {
@@ -162,6 +177,18 @@ TEST(TimeWarning, ShowsTheMinutesLeftAtTheBottomForThreeSecondsBelowFourMinutes)
   EXPECT_EQ(t.caller.Row(23), "") << "blanked after the delay";
   EXPECT_EQ(t.door.KeyIn, "k");
   EXPECT_FALSE(t.door.TimeWarningDue);
+}
+
+TEST(TimeWarning, RingsTheBellThreeTimesOnTheSysopsScreenInALocalRun) {
+  CalendarDoor t;
+  t.MakeLocal();
+  t.door.TimeWarningDue = true;
+  t.door.ShowTimeOnRemote = true;
+  t.door.MinutesLeft = 3;
+  const uint64_t before = t.console.bells();
+  game::TimeWarning(t.door);
+  EXPECT_EQ(t.console.bells() - before, 3u) << "the terminal showing the console rings them";
+  EXPECT_EQ(cwtest::ConsoleRow(t.console, 23), "") << "blanked after the delay; no glyph drawn";
 }
 
 TEST(TimeWarning, ShowsNothingWithoutTheTimeOnTheScreen) {

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -14,6 +19,7 @@ using boardtest::Keys;
 using callertest::CallerBinary;
 using callertest::CallerSession;
 using callertest::kEsc;
+namespace fs = std::filesystem;
 
 TEST_F(CallerBinary, CallerPlaysAHandAndLeaves) {
   CallerSession caller(dir.path());
@@ -82,6 +88,84 @@ TEST_F(CallerBinary, HangUpInTheMiddleOfAHandSavesTheRecord) {
   EXPECT_EQ(saved.HandsPlayed[today], 2);
   const std::string log = dir.Read("CRTWALLS.LOG");
   EXPECT_NE(log.find(" Carrier Dropped\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CallerBinary, HangUpAtTheDaysLastHandPromptStillMakesTheDaysChampion) {
+  // One hand a day: after it the run waits at the last-hand prompt, which "Q" would leave.
+  std::string config = dir.Read("CRTWALLS.CFG");
+  const size_t hands = config.rfind("3\r\n0\r\n31\r\n");
+  ASSERT_NE(hands, std::string::npos);
+  config.replace(hands, 1, "1");
+  dir.Write("CRTWALLS.CFG", config);
+
+  CallerSession caller(dir.path());
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  Keys k;
+  caller.Type(k.Space(1).Space(4).Space(13).Space(16).Take());
+  ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
+  ASSERT_TRUE(caller.WaitForText(14, "That was this day's last")) << caller.Dump();
+  caller.HangUp();
+  EXPECT_EQ(caller.Finish(), 0);
+
+  EXPECT_EQ(Saved().DayScore[today], game::Currency::Points(800));
+  const game::ChampionsRecord champions = tourtest::StoredChampions(dir.path());
+  EXPECT_EQ(champions.DayChampRecord[today], 1);
+  EXPECT_EQ(champions.DayChampName[today], game::FixedText("ANN LEE", 30));
+  EXPECT_EQ(champions.DayChampScore[today], game::Currency::Points(800));
+  EXPECT_EQ(champions.AllTimeScore, game::Currency::Points(800));
+}
+
+// ---- A start that fails, as the sysop and the caller see it ----------------------------
+
+// What a run of crtwalls left: the bytes on its standard output and standard error.
+struct Outputs {
+  std::string out, err;
+};
+
+// Runs crtwalls in `dir` for a caller on standard input/output (input at its end), with
+// standard error a file of its own or, with `errOnLine`, the caller's line itself.
+Outputs RunDoor(const fs::path& dir, bool errOnLine) {
+  const std::string program = (fs::path(CW_BINARY_DIR) / "game" / "crtwalls").string();
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
+  const std::string directory = dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = errOnLine ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    execl(program.c_str(), "crtwalls", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Outputs o;
+  std::ifstream outFile(outPath, std::ios::binary), errFile(errPath, std::ios::binary);
+  o.out.assign(std::istreambuf_iterator<char>(outFile), {});
+  o.err.assign(std::istreambuf_iterator<char>(errFile), {});
+  return o;
+}
+
+TEST_F(CallerBinary, AStartWithoutItsDropFileSaysWhyToTheSysopButNeverOnTheCallersLine) {
+  fs::remove(dir.path() / "DOOR.SYS");
+  const std::string reason = "drop file not found: " + (dir.path() / "DOOR.SYS").string();
+
+  const Outputs apart = RunDoor(dir.path(), false);
+  EXPECT_EQ(apart.err, "crtwalls: " + reason + "\n");
+  EXPECT_EQ(apart.out.find(reason), std::string::npos) << "the caller never reads it";
+  const std::string errorFile = dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errorFile.find("\r\nLast Precedure Was: ParaInitialize\r\nReason: " + reason + "\r\n"),
+            std::string::npos)
+      << errorFile;
+
+  fs::remove(dir.path() / "stderr.txt");
+  const Outputs together = RunDoor(dir.path(), true);
+  EXPECT_EQ(together.out.find(reason), std::string::npos) << together.out;
 }
 
 }  // namespace

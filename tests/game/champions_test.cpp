@@ -108,6 +108,28 @@ TEST_F(DayChampion, TwoPlayersWithTheSameBestShareNoBonus) {
   EXPECT_EQ(game::ChampionBonus(tour.Champions, 2), Currency::Points(5000));
 }
 
+TEST_F(DayChampion, ARecordNumberTheEntryCannotHoldIsNeverStoredCut) {
+  // 65537 cut to 16 bits is record 1, 32768 a negative number: neither may name the day.
+  for (const int number : {65537, 32768, 98305}) {
+    Holds(0, "Nobody Yet", 0);
+    tour.Player.MonthScore = Currency::Points(900);
+    Leaves(number, "FAR DOWN", 900);
+    EXPECT_EQ(Stored().DayChampRecord[5], 0) << number;
+    EXPECT_EQ(Stored().DayChampName[5], game::FixedText("Nobody Yet", 30)) << number;
+    EXPECT_EQ(Stored().AllTimeName, game::FixedText("FAR DOWN", 30)) << "the month still counts";
+    Holds(2, "JOHN ROE", 900);
+    Leaves(number, "FAR DOWN", 900);
+    EXPECT_EQ(Stored().DayChampRecord[5], 2) << number << ": an equal score makes no tie";
+    EXPECT_EQ(game::ChampionBonus(Stored(), number), Currency());
+  }
+  // The largest record number the entry holds still wins its day.
+  Holds(0, "Nobody Yet", 0);
+  Leaves(32767, "LAST FIT", 900);
+  EXPECT_EQ(Stored().DayChampRecord[5], 32767);
+  EXPECT_EQ(game::ChampionBonus(Stored(), 32767), Currency::Points(5000));
+  EXPECT_EQ(game::ChampionBonus(Stored(), 32767 + 65536), Currency());
+}
+
 TEST_F(DayChampion, TheAllTimeChampionNeedsAStrictlyGreaterMonth) {
   tour.Player.MonthScore = Currency::Points(4000);
   Leaves(1, "JANE DOE", 0);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/play.h"
+#include "game/rules.h"
 #include "game/tournament.h"
 #include "platform/signals.h"
 #include "records/records.h"
@@ -174,17 +177,20 @@ TEST_F(Bulletins, WithoutAChampionsFileTheInitialChampionsShowAndNothingIsCreate
   EXPECT_EQ(Plain(), expected);
 }
 
-TEST_F(Bulletins, AreRewrittenInPlaceKeepingTheSysopsLinksAndPermissions) {
+TEST_F(Bulletins, KeepTheSysopsLinksAndPermissions) {
+  // A symbolic link keeps pointing at the bulletin, which keeps its mode.
   const std::filesystem::path target = t.dir.path() / "shown.ans";
   t.dir.Write("shown.ans", std::string(20000, 'x'));  // longer than the new contents
   chmod(target.c_str(), 0640);
   std::filesystem::create_symlink(target, t.dir.path() / "bulletins" / "CW.ANS");
+  // A second hard link must show the new bulletin too, so that file is written in place.
+  t.dir.Write("bulletins/cw.txt", std::string(20000, '~'));
+  ASSERT_EQ(
+      link((t.dir.path() / "bulletins" / "cw.txt").c_str(), (t.dir.path() / "shown.txt").c_str()),
+      0);
   struct stat before {};
-  stat(target.c_str(), &before);
+  stat((t.dir.path() / "shown.txt").c_str(), &before);
   game::WriteBulletins(d, tour);
-  struct stat after {};
-  stat(target.c_str(), &after);
-  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one renamed over it";
   EXPECT_TRUE(std::filesystem::is_symlink(t.dir.path() / "bulletins" / "CW.ANS"));
   EXPECT_EQ(t.dir.Read("shown.ans"), Ansi());
   EXPECT_EQ(Ansi().substr(0, 6), "\x1b[2J\r\n");
@@ -192,6 +198,17 @@ TEST_F(Bulletins, AreRewrittenInPlaceKeepingTheSysopsLinksAndPermissions) {
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+  struct stat after {};
+  stat((t.dir.path() / "shown.txt").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(t.dir.Read("shown.txt"), Plain());
+  EXPECT_EQ(Plain().find('~'), std::string::npos) << "cut to the new length";
+  EXPECT_EQ(Plain().substr(0, 3), "\f\r\n");
+  // Nothing is left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.dir.path() / "bulletins"),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(Bulletins, NeedBothPaths) {
@@ -266,6 +283,21 @@ TEST_F(Closing, ANormalExitUpdatesSaysGoodbyeLogsAndClosesTheLine) {
   EXPECT_TRUE(d.Closing);
 }
 
+TEST_F(Closing, TheNoInputNoticeStaysReadableBeforeTheClosingScreen) {
+  d.OutLine = "No input in 5 minutes! ";
+  vrl::PrintAt(d, 1, 1, 15, 0, 0);
+  std::string shownAfterTwoSeconds;
+  t.clock.After(2, [&] {
+    t.Sent();
+    shownAfterTwoSeconds = t.caller.Row(1);
+  });
+  EXPECT_EQ(Close(vrl::kNoInput), vrl::kNoInput);
+  EXPECT_EQ(shownAfterTwoSeconds, "No input in 5 minutes!");
+  EXPECT_GE(t.clock.waited(), 3.0);
+  t.Sent();
+  EXPECT_EQ(t.caller.Row(1), "Updating Records & Bulletins.....");
+}
+
 TEST_F(Closing, QuitBeforePlayingSavesNothingAndWritesNoBulletins) {
   EXPECT_EQ(Close(vrl::kQuitBeforePlaying), vrl::kQuitBeforePlaying);
   t.Sent();
@@ -302,6 +334,52 @@ TEST_F(Closing, AHangUpSignalSavesTheRecordAndLogsCarrierDropped) {
   EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
   EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
   EXPECT_TRUE(t.line.closed());
+}
+
+// A run that scored and ends at a hand's prompt (hang-up, no input, time limit) never
+// leaves the hand with "Q"; the closing brings the day's champion up to date instead.
+class ClosingAfterPlay : public Closing {
+ protected:
+  ClosingAfterPlay() {
+    game::WriteChampions(d, game::NewChampionsRecord(d));
+    play.tournament = tour;
+    play.tournament.Player = Player("TEST CALLER", 100, 0, 1, 100);
+    game::InstallClosing(d, play.tournament);
+  }
+  game::Play play;
+};
+
+TEST_F(ClosingAfterPlay, MakesTheRunsScoreOfThePlayDayItsChampion) {
+  for (const int reason :
+       {vrl::kCarrierDropped, vrl::kNoInput, vrl::kTimeLimit, vrl::kNormalExit}) {
+    SCOPED_TRACE(reason);
+    game::WriteChampions(d, game::NewChampionsRecord(d));
+    game::AddPoints(play, Currency::Points(500));
+    const Currency dayScore = play.tournament.Player.DayScore[15];
+    EXPECT_EQ(Close(reason), reason);
+    const game::ChampionsRecord c = game::ReadChampions(d);
+    EXPECT_EQ(c.DayChampRecord[15], 1);
+    EXPECT_EQ(c.DayChampName[15], game::FixedText("TEST CALLER", 30));
+    EXPECT_EQ(c.DayChampScore[15], dayScore);
+    EXPECT_EQ(c.AllTimeScore, play.tournament.Player.MonthScore);
+    // The bulletins already count the day's bonus.
+    EXPECT_NE(t.dir.Read("CW.TXT").find("5,000"), std::string::npos);
+  }
+}
+
+TEST_F(ClosingAfterPlay, LeavesTheChampionsAloneWithoutScoreOrUpdating) {
+  game::ChampionsRecord held = game::NewChampionsRecord(d);
+  held.DayChampRecord[15] = 2;
+  held.DayChampName[15] = game::FixedText("OTHER", 30);
+  held.DayChampScore[15] = Currency::Points(100);
+  game::WriteChampions(d, held);
+  // Nothing scored in this run: the equal score read from the file makes no tie.
+  EXPECT_EQ(Close(vrl::kCarrierDropped), vrl::kCarrierDropped);
+  EXPECT_EQ(game::ReadChampions(d).DayChampRecord[15], 2);
+  // A reason that skips the updating saves nothing and crowns nobody.
+  game::AddPoints(play, Currency::Points(500));
+  EXPECT_EQ(Close(vrl::kQuitBeforePlaying), vrl::kQuitBeforePlaying);
+  EXPECT_EQ(game::ReadChampions(d).DayChampRecord[15], 2);
 }
 
 }  // namespace

@@ -317,7 +317,25 @@ TEST(AnotherDay, WhileDaysAreMissedTheCalendarOffersNoDayAhead) {
   EXPECT_EQ(t.Keys({"y"}, again), -1);
   EXPECT_EQ(t.Keys({"y"}, again), -1);
   EXPECT_EQ(t.calendarAhead, (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(t.T().DaysMissed, -1) << "a day ahead counts off the missed days too";
+  EXPECT_EQ(t.T().DaysMissed, 0) << "a day ahead is no missed day";
+}
+
+TEST(AnotherDay, ADayOpenedBeforeWithHandsLeftLeavesTheMissedDaysCounted) {
+  FlowDoor t(3, 5, 32);
+  // Day 5 was opened on an earlier call and has hands left; days 3 and 4 are missed.
+  t.T().Player.DayOpened[5] = -1;
+  t.T().Player.HandsPlayed[5] = 1;
+  t.T().DaysMissed = 2;
+  t.calendarDays = {5, 3};
+  auto again = [&] { game::AnotherDay(t.door, t.flow); };
+  EXPECT_EQ(t.Keys({"y"}, again), -1);
+  EXPECT_EQ(t.T().PlayDay, 5);
+  EXPECT_EQ(t.T().DaysMissed, 2);
+  // The next choice still reaches the calendar, without a day ahead, as days are missed.
+  EXPECT_EQ(t.Keys({"y"}, again), -1);
+  EXPECT_EQ(t.T().PlayDay, 3);
+  EXPECT_EQ(t.T().DaysMissed, 1);
+  EXPECT_EQ(t.calendarAhead, (std::vector<bool>{false, false}));
 }
 
 TEST(AnotherDay, OpeningADayKeepsTheBooksAndSavesThem) {

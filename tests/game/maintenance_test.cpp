@@ -322,6 +322,158 @@ INSTANTIATE_TEST_SUITE_P(Maintenance, FirstRun, ::testing::Values("", "shorter t
                            return std::string(*info.param ? "ChampionsTooShort" : "NoChampions");
                          });
 
+// Thrown from the probe: the run stops there, as if the node had been killed.
+struct Killed {};
+
+// ---- A damaged champions file -----------------------------------------------------------
+
+// A player of the month who last visited on `visit`, with day scores (day, points).
+game::PlayerRecord Visitor(const std::string& name, const std::string& visit,
+                           std::vector<std::pair<int, int64_t>> days) {
+  game::PlayerRecord p = tourtest::Player(name, 0);
+  p.LastVisitDate = visit;
+  for (const auto& [day, points] : days) {
+    p.DayScore[day] = Currency::Points(points);
+    p.MonthScore += Currency::Points(points);
+    p.DayOpened[day] = -1;
+    ++p.DaysPlayed;
+  }
+  return p;
+}
+
+TEST(SetDayChampions, AUniqueBestWinsAnEqualBestTiesNothingScoredIsNobody) {
+  const std::vector<game::PlayerRecord> players = {
+      Visitor("ANN", "06-10-2026", {{3, 900}, {4, 500}, {6, 0}}),
+      Visitor("BOB", "06-12-2026", {{3, 400}, {4, 500}, {5, 100}, {6, 0}}),
+      Visitor("CY", "06-09-2026", {{4, 200}}),
+  };
+  game::ChampionsRecord c = MonthRecord("06-01-2026", 15);
+  c.DayChampRecord[7] = 2;  // whatever the damaged record said is not kept
+  game::SetDayChampions(c, players);
+  const struct {
+    int day;
+    int16_t record;
+    const char* name;
+    int64_t score;
+  } days[] = {
+      {3, 1, "ANN", 900},      {4, 0, "Player's Tied", 500}, {5, 2, "BOB", 100},
+      {6, 0, "Nobody Yet", 0}, {7, 0, "Nobody Yet", 0},
+  };
+  for (const auto& e : days) {
+    EXPECT_EQ(c.DayChampRecord[e.day], e.record) << e.day;
+    EXPECT_EQ(c.DayChampName[e.day], game::FixedText(e.name, 30)) << e.day;
+    EXPECT_EQ(c.DayChampScore[e.day], Currency::Points(e.score)) << e.day;
+  }
+}
+
+TEST(PlayersMonth, IsTheMonthOfTheLatestVisit) {
+  const std::optional<vrl::DateParts> month = game::PlayersMonth({
+      Visitor("ANN", "12-30-2025", {}),
+      Visitor("BOB", "01-02-2026", {}),
+      Visitor("CY", "          ", {}),
+  });
+  ASSERT_TRUE(month);
+  EXPECT_EQ(month->month, 1);
+  EXPECT_EQ(month->year, 2026);
+  EXPECT_FALSE(game::PlayersMonth({Visitor("NEW", "          ", {})}));
+  EXPECT_FALSE(game::PlayersMonth({}));
+}
+
+// June's players as a start finds them beside a champions file cut short.
+class DamagedChampions : public Maintenance, public ::testing::WithParamInterface<const char*> {
+ protected:
+  DamagedChampions() {
+    players = {Visitor("ANN", "06-10-2026", {{3, 900}, {4, 500}}),
+               Visitor("BOB", "06-12-2026", {{4, 500}, {5, 100}})};
+    tourtest::WritePlayers(t.dir.path(), players);
+    t.dir.Write("CRTWALLS.CHP", GetParam());
+    tourtest::WriteHands(t.dir.path(), 30);
+  }
+  // The record a repair on `today` must build for June, before any closing.
+  game::ChampionsRecord Rebuilt(const std::string& today) {
+    cwtest::TestDoor any;
+    any.clock.Set(today, 43200);
+    game::ChampionsRecord c = game::NewChampionsRecord(any.door);
+    c.LastMonthDate = "06-01-2026";
+    game::SetDayChampions(c, players);
+    return c;
+  }
+  std::vector<game::PlayerRecord> players;
+};
+
+TEST_P(DamagedChampions, InTheSameMonthKeepsThePlayersAndRebuildsTheChampions) {
+  const std::string playersBefore = ReadFile(t.dir.path(), "CRTWALLS.DAT");
+  const std::string handsBefore = ReadFile(t.dir.path(), "CRTWALLS.HND");
+  Start("06-15-2026");
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.DAT"), playersBefore) << "the month goes on";
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.HND"), handsBefore) << "the same decks";
+  EXPECT_FALSE(Exists("CRTWALLS.RES"));
+  const game::ChampionsRecord c = tourtest::StoredChampions(t.dir.path());
+  EXPECT_EQ(Bytes(c), Bytes(Rebuilt("06-15-2026")));
+  EXPECT_EQ(Bytes(tour.Champions), Bytes(c));
+  EXPECT_EQ(c.AllTimeName, game::FixedText("Nobody", 30));
+  EXPECT_EQ(c.LastUpdateDay, 15);
+  EXPECT_EQ(game::ChampionBonus(c, 1), Currency::Points(5000));
+  const std::string err = ReadFile(t.dir.path(), "CRTWALLS.ERR");
+  EXPECT_NE(err.find("Last Precedure Was: DayMaintenance\r\nReason: champions file"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("2 player records of 06-2026, which go on\r\n"), std::string::npos) << err;
+}
+
+TEST_P(DamagedChampions, InALaterMonthClosesThePlayersMonthFirst) {
+  const game::MonthClose closed = game::CloseMonth(Rebuilt("07-02-2026"), players, "07-02-2026");
+  Start("07-02-2026");
+  EXPECT_EQ(Bytes(tourtest::StoredChampions(t.dir.path())), Bytes(closed.champions));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastMonthName, game::FixedText("ANN", 30));
+  const std::vector<game::ResultRecord> results = tourtest::StoredResults(t.dir.path());
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].MonthBonus, Currency::Points(5000));
+  EXPECT_EQ(results[0].ChampDays, game::FixedText("03", 62));
+  EXPECT_EQ(results[1].MonthBonus, Currency::Points(5000));
+  EXPECT_FALSE(Exists("CRTWALLS.DAT"));
+  EXPECT_TRUE(tourtest::HandsSound(t.dir.path(), 31));
+  EXPECT_NE(ReadFile(t.dir.path(), "CRTWALLS.ERR").find("which are closed now"), std::string::npos);
+}
+
+TEST_P(DamagedChampions, AClosingStoppedAfterTheRepairIsFinishedNextTime) {
+  const game::MonthClose closed = game::CloseMonth(Rebuilt("07-02-2026"), players, "07-02-2026");
+  EXPECT_THROW(Start("07-02-2026",
+                     [](RolloverStep step) {
+                       if (step == RolloverStep::kResultsWritten) throw Killed{};
+                     }),
+               Killed);
+  Start("07-02-2026");
+  EXPECT_EQ(Bytes(tourtest::StoredChampions(t.dir.path())), Bytes(closed.champions));
+  EXPECT_EQ(tourtest::StoredResults(t.dir.path()).size(), 2u);
+  EXPECT_FALSE(Exists(kClosing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maintenance, DamagedChampions, ::testing::Values("", "cut short"),
+                         [](const auto& info) {
+                           return std::string(*info.param ? "CutShort" : "Empty");
+                         });
+
+TEST_F(Maintenance, RemovesTheTemporariesOfKilledWritersButNotOfLiveOnes) {
+  tourtest::WriteChampions(t.dir.path(), MonthRecord("06-01-2026", 14));
+  tourtest::WriteHands(t.dir.path(), 30);
+  std::filesystem::create_directory(t.dir.path() / "bull");
+  t.door.AnsiBulletinPath = "BULL\\CW.ANS";
+  t.door.PlainBulletinPath = "bull/cw.txt";
+  t.dir.Write(".CRTWALLS.CHP.4242.1.0.tmp", "killed while the month was closed");
+  t.dir.Write(".CRTWALLS.HND.4243.2.0.tmp", "killed while shuffling");
+  t.dir.Write("bull/.CW.ANS.4244.3.0.tmp", "killed while the bulletins were written");
+  t.dir.Write(".CRTWALLS.DAT.4245.4.0.tmp", "another node writing right now");
+  platform::RecordFile live(t.door.files, ".CRTWALLS.DAT.4245.4.0.tmp", 1,
+                            platform::RecordFile::Mode::kReadWrite, platform::Lock::kExclusive);
+  Start("06-15-2026");
+  EXPECT_FALSE(Exists(".CRTWALLS.CHP.4242.1.0.tmp"));
+  EXPECT_FALSE(Exists(".CRTWALLS.HND.4243.2.0.tmp"));
+  EXPECT_FALSE(Exists("bull/.CW.ANS.4244.3.0.tmp"));
+  EXPECT_TRUE(Exists(".CRTWALLS.DAT.4245.4.0.tmp"));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastUpdateDay, 15);
+}
+
 TEST_F(Maintenance, ClosesTheMonthOnItsFirstStart) {
   const MayTournament may;
   may.Write(t.dir.path());
@@ -345,9 +497,6 @@ TEST_F(Maintenance, ClosingAMonthWithoutPlayersLeavesAnEmptyResultsFile) {
 }
 
 // ---- A closing stopped half way -------------------------------------------------------
-
-// Thrown from the probe: the run stops there, as if the node had been killed.
-struct Killed {};
 
 class StoppedClosing : public Maintenance, public ::testing::WithParamInterface<RolloverStep> {};
 

@@ -154,7 +154,9 @@ TEST_F(PlayerFile, ADayOpenedBeforeDecidesMayPlayWithoutWriting) {
     int16_t pastDaysToday;
     const char* visitAfter;
   } cases[] = {
-      {"hands left", 1, 3, "06-14-2026", true, 2, "06-14-2026"},
+      {"hands left the same date", 1, 3, "06-15-2026", true, 2, "06-15-2026"},
+      // Opened yesterday as a day ahead: today's first run starts today's count afresh.
+      {"hands left, a new date", 1, 3, "06-14-2026", true, 0, "06-15-2026"},
       {"hands used up the same date", 3, 3, "06-15-2026", false, 2, "06-15-2026"},
       {"hands used up, a new date", 3, 3, "06-14-2026", false, 0, "06-15-2026"},
       {"won hands left", 4, 5, "06-15-2026", true, 2, "06-15-2026"},

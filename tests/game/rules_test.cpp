@@ -78,6 +78,7 @@ TEST_P(WonHand, ScoresTheBonusAddsAHandAndAsksWhatNext) {
   EXPECT_TRUE(t.ShowedBefore(48, c.prompt)) << "the win is told, then the prompt";
   EXPECT_FALSE(t.Showed(47)) << "twelve cards never fill the board";
   EXPECT_EQ(t.caller.Text(13, 4, 4), Token(48)) << "the win message stays up";
+  EXPECT_EQ(t.caller.Text(20, 21, 5), "     ") << "no card is left to place";
   EXPECT_EQ(t.caller.Text(15, 4, 4), Token(c.prompt));
   if (!c.left.empty()) {
     EXPECT_EQ(t.caller.Text(14, 11, 1), c.left);

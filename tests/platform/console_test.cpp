@@ -351,4 +351,16 @@ TEST(Console, EveryChangeBumpsTheVersion) {
   }
 }
 
+TEST(ConsoleBell, IsCountedForTheTerminalAndDrawsNothing) {
+  Console console;
+  console.Locate(3, 1);
+  console.Print(
+      "a\x07"
+      "b\x07",
+      false);
+  EXPECT_EQ(console.bells(), 2u);
+  EXPECT_EQ(Row(console, 3), "ab");
+  EXPECT_EQ(console.col(), 3);
+}
+
 }  // namespace

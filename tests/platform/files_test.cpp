@@ -1,8 +1,11 @@
 // Data files: path resolution, record access, sharing locks, errors and whole-file writes.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +290,127 @@ TEST_F(FilesTest, ReplaceWholeLeavesAReaderWithTheOldContents) {
   files.ReplaceWhole("CRTWALLS.DAT", B("REPLACED"));
   EXPECT_EQ(reader.Read(1), B("records")) << "never half a file: the old one stays whole";
   EXPECT_EQ(dir.Read("CRTWALLS.DAT"), "REPLACED");
+}
+
+// ---- Bulletins: replaced whole when nothing is lost, else rewritten in place -----------
+
+// The inode of a file.
+ino_t InodeOf(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(FilesTest, RewriteReplacesAPlainFileWholeWithItsModeAndLeavesNoTemporary) {
+  dir.Write("CW.ANS", std::string(5000, 'x'));
+  ASSERT_EQ(chmod(In("CW.ANS").c_str(), 0640), 0);
+  const ino_t before = InodeOf(In("CW.ANS"));
+  const auto names = Names(dir.path());
+  files.Rewrite("cw.ans", B("bulletin"), Lock::kExclusive);
+  EXPECT_EQ(dir.Read("CW.ANS"), "bulletin");
+  EXPECT_NE(InodeOf(In("CW.ANS")), before) << "a new file renamed over the old";
+  struct stat st {};
+  ASSERT_EQ(stat(In("CW.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(dir.path()), names);
+  files.Rewrite("NEW.TXT", B("first"), Lock::kExclusive);
+  EXPECT_EQ(dir.Read("NEW.TXT"), "first");
+}
+
+TEST_F(FilesTest, RewriteOfAFileWithAnotherHardLinkIsMadeInPlaceAndCut) {
+  dir.Write("CW.ANS", std::string(5000, 'x'));
+  ASSERT_EQ(link(In("CW.ANS").c_str(), In("SHOWN.ANS").c_str()), 0);
+  const ino_t before = InodeOf(In("CW.ANS"));
+  files.Rewrite("CW.ANS", B("bulletin"), Lock::kExclusive);
+  EXPECT_EQ(InodeOf(In("CW.ANS")), before);
+  EXPECT_EQ(dir.Read("CW.ANS"), "bulletin");
+  EXPECT_EQ(dir.Read("SHOWN.ANS"), "bulletin") << "the sysop's other name shows it too";
+}
+
+TEST_F(FilesTest, RewriteInADirectoryTheDoorMayNotWriteIsMadeInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every directory";
+  fs::create_directory(In("shown"));
+  dir.Write("shown/CW.TXT", "old bulletin, longer than the new one");
+  ASSERT_EQ(chmod(In("shown").c_str(), 0555), 0);
+  files.Rewrite("shown/CW.TXT", B("new"), Lock::kExclusive);
+  EXPECT_EQ(dir.Read("shown/CW.TXT"), "new");
+  chmod(In("shown").c_str(), 0755);
+}
+
+TEST_F(FilesTest, RewriteOfAMissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(ErrorOf([&] { files.Rewrite("NODIR\\CW.ANS", B("x"), Lock::kExclusive); }),
+            platform::kPathNotFound);
+}
+
+// Kills a process rewriting `name` again and again at random moments; after each kill the
+// file must hold one of the two contents whole (`whole`) or at least not be empty.
+void KillRewritesAtRandom(const Files& files, const cwtest::TempDir& dir, const std::string& name,
+                          bool whole) {
+  const std::string a(1 << 21, 'a');
+  const std::string b((1 << 21) - 4096, 'b');
+  dir.Write(name, a);
+  unsigned seed = 12345;
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (int i = 0;; ++i) files.Rewrite(name, B(i % 2 == 0 ? b : a), Lock::kExclusive);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    usleep(2000 + rand_r(&seed) % 20000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = dir.Read(name);
+    ASSERT_FALSE(now.empty()) << "round " << round;
+    if (whole) {
+      ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size();
+    }
+  }
+}
+
+TEST_F(FilesTest, ARewriteKilledAtAnyMomentNeverLeavesTheFileEmpty) {
+  KillRewritesAtRandom(files, dir, "CW.ANS", true);
+  dir.Write("CW.TXT", "x");
+  ASSERT_EQ(link(In("CW.TXT").c_str(), In("SHOWN.TXT").c_str()), 0);
+  KillRewritesAtRandom(files, dir, "CW.TXT", false);
+}
+
+// ---- Temporary files left by a writer that is gone -------------------------------------
+
+TEST_F(FilesTest, RemoveLeftoversTakesOnlyTemporariesWhoseWriterIsGone) {
+  dir.Write(".CRTWALLS.CHP.77.123.0.tmp", "left by a killed writer");
+  dir.Write(".CRTWALLS.HND.78.456.0.tmp", "still being written");
+  dir.Write(".CRTWALLS.tmp", "not a temporary of this door");
+  dir.Write(".OTHER.CHP.77.1.0.tmp", "another door's");
+  RecordFile writer(files, ".CRTWALLS.HND.78.456.0.tmp", 1, RecordFile::Mode::kReadWrite,
+                    Lock::kExclusive);
+  EXPECT_EQ(files.RemoveLeftovers("CRTWALLS"), 1);
+  EXPECT_FALSE(fs::exists(In(".CRTWALLS.CHP.77.123.0.tmp")));
+  EXPECT_TRUE(fs::exists(In(".CRTWALLS.HND.78.456.0.tmp")));
+  EXPECT_TRUE(fs::exists(In(".CRTWALLS.tmp")));
+  EXPECT_TRUE(fs::exists(In(".OTHER.CHP.77.1.0.tmp")));
+  EXPECT_TRUE(fs::exists(In("CRTWALLS.DAT")));
+}
+
+TEST_F(FilesTest, AWritersTemporaryIsNeverTakenFromIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Bytes big(1 << 20, 'h');
+    try {
+      for (int i = 0; i < 60; ++i) files.ReplaceWhole("CRTWALLS.HND", big);
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) files.RemoveLeftovers("CRTWALLS");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a replacement failed: its temporary was removed";
+  EXPECT_EQ(dir.Read("CRTWALLS.HND").size(), 1u << 20);
 }
 
 }  // namespace

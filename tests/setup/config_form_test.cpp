@@ -115,7 +115,8 @@ TEST_F(FormTest, DropFileChooserAndDorinfoNote) {
     WriteConfig(Typical());
     ToField(6).Retype(c.typed).Press(kEnter);
     if (c.note) keys.Type("x");  // any key closes the note
-    Save();
+    // Esc leaves field 7, whose C:\BBS does not exist here: a key closes that pop-up.
+    keys.Press(kEsc).Type("x").Type("Y");
     RunSaved();
     EXPECT_EQ(Line(6), c.want);
     EXPECT_EQ(Line(7), "C:\\BBS\\CW.ASC");  // the key that closed the note typed nothing
@@ -138,23 +139,59 @@ TEST_F(FormTest, DorinfoNotePopsUpAndLeavesTheFormAsItWas) {
 }
 
 TEST_F(FormTest, PlainBulletinPathSuggestsTheAnsiPath) {
+  // None of the typed directories exists here, so leaving field 7 (and field 8 when it
+  // holds a path in one) shows the pop-up, which a key closes.
   const struct {
     std::string ansi, typed, wantPlain, wantAnsi;
+    bool ansiPopUp;
   } cases[] = {
-      {"", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\BBS\\BULL."},
-      {"", "/srv/bbs.d/bull.asc", "/SRV/BBS.D/BULL.ASC", "/SRV/BBS.D/BULL."},
-      {"", "/srv/bbs.d/bull", "/SRV/BBS.D/BULL", ""},
-      {"C:\\X.ANS", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\X.ANS"},
+      {"", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\BBS\\BULL.", true},
+      {"", "/srv/bbs.d/bull.asc", "/SRV/BBS.D/BULL.ASC", "/SRV/BBS.D/BULL.", true},
+      {"", "/srv/bbs.d/bull", "/SRV/BBS.D/BULL", "", false},
+      {"C:\\X.ANS", "c:\\bbs\\bull.asc", "C:\\BBS\\BULL.ASC", "C:\\X.ANS", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     std::vector<std::string> lines = Typical();
     lines[7] = c.ansi;
     WriteConfig(lines);
-    ToField(7).Retype(c.typed).Press(kDown).Save();
+    ToField(7).Retype(c.typed).Press(kDown).Type("x").Press(kEsc);
+    if (c.ansiPopUp) keys.Type("x");
+    keys.Type("Y");
     RunSaved();
     EXPECT_EQ(Line(7), c.wantPlain);
     EXPECT_EQ(Line(8), c.wantAnsi);
+  }
+}
+
+TEST_F(FormTest, ABulletinPathInAMissingDirectoryIsSaidOnLeavingAndKept) {
+  std::filesystem::create_directory(dir.path() / "bull");
+  const struct {
+    const char* typed;
+    bool popUp;
+  } cases[] = {
+      {"nowhere\\cw.asc", true}, {"/no/such/dir/cw.asc", true},
+      {"BULL\\CW.ASC", false},   {"bull/new.asc", false},
+      {"cw.asc", false},         {"", false},
+  };
+  for (const int field : {7, 8}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(field) + " " + c.typed);
+      std::vector<std::string> lines = Typical();
+      lines[6] = "CW.ASC";  // fields 7 and 8 start in the working directory
+      lines[7] = "CW.ANS";
+      WriteConfig(lines);
+      ToField(field).Retype(c.typed).Press(kEnter);
+      RunToWait();
+      EXPECT_EQ(Text(14, 30, 21) == "No bulletin directory", c.popUp);
+      EXPECT_EQ(HelpShows("Help for field " + std::to_string(field + 1)), !c.popUp);
+      // A key closes the pop-up, the form goes on to the next field, and the path is kept.
+      ToField(field).Retype(c.typed).Press(kEnter);
+      if (c.popUp) keys.Type("x");
+      keys.Press(kEsc).Type("Y");
+      RunSaved();
+      EXPECT_EQ(Line(field), config::Upper(c.typed));
+    }
   }
 }
 
@@ -191,9 +228,9 @@ TEST_F(FormTest, NewFileTypedInFullIsWrittenByteForByte) {
   keys.Type("y").Press(kEnter);
   keys.Type("n").Press(kEnter);
   keys.Type("3").Press(kEnter);
-  keys.Press(kEnter);  // DOOR.SYS, from the BBS type
-  keys.Type("c:\\bbs\\cw.asc").Press(kEnter);
-  keys.Press(kEnd).Type("ANS").Press(kEnter);  // after the suggested C:\BBS\CW.
+  keys.Press(kEnter);                                    // DOOR.SYS, from the BBS type
+  keys.Type("c:\\bbs\\cw.asc").Press(kEnter).Type("x");  // closes the no-directory pop-up
+  keys.Press(kEnd).Type("ANS").Press(kEnter).Type("x");  // after the suggested C:\BBS\CW.
   keys.Type("Play fair, play often").Press(kEnter);
   keys.Press(kEnter);  // PCBNODE, from the BBS type
   keys.Press(kDown);   // the node table is in the working directory
@@ -381,12 +418,43 @@ TEST_F(NodeDirTest, YesCreatesTheTableOpensTheEditorAndStaysOnTheField) {
   EXPECT_EQ(Text(14, 30, 26), std::string(26, ' '));  // the pop-up is gone
 }
 
-TEST_F(NodeDirTest, NoEmptiesTheFieldAndStaysOnIt) {
-  UpToField(11).Retype("nodes").Press(kUp).Type("n");
+TEST_F(NodeDirTest, NoEmptiesTheFieldAndTheKeyThatEndedItActsAsUsual) {
+  const struct {
+    const char* key;
+    const char* shows;
+  } cases[] = {
+      {"up", "Help for field 10"},
+      {"down", "Help for field 12"},
+      {"enter", "Help for field 12"},
+      {"esc", "Save? Y N Esc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string key = c.key;
+    SysopKeyboard& field = UpToField(11).Retype("nodes");
+    if (key == "up") field.Press(kUp);
+    if (key == "down") field.Press(kDown);
+    if (key == "enter") field.Press(kEnter);
+    if (key == "esc") field.Press(kEsc);
+    field.Type("n");
+    RunToWait();
+    EXPECT_TRUE(HelpShows(c.shows));
+    EXPECT_EQ(Text(12, 28, 40), std::string(40, ' '));
+    EXPECT_EQ(Text(14, 30, 26), std::string(26, ' ')) << "the question is gone";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodes" / "DOORINFO.DAT"));
+  }
+}
+
+TEST_F(NodeDirTest, AfterNoTheQuestionComesAgainOnlyWhenTheFieldIsLeftAgain) {
+  // Declined, on to field 12, back to field 11 (no question on the way), then left again:
+  // the emptied field means the working directory, which has no table either.
+  UpToField(11).Retype("nodes").Press(kDown).Type("n").Press(kUp);
   RunToWait();
   EXPECT_TRUE(HelpShows("Help for field 11"));
-  EXPECT_EQ(Text(12, 28, 40), std::string(40, ' '));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodes" / "DOORINFO.DAT"));
+  EXPECT_EQ(Text(14, 30, 26), std::string(26, ' '));
+  UpToField(11).Retype("nodes").Press(kDown).Type("n").Press(kUp).Press(kUp);
+  RunToWait();
+  EXPECT_EQ(Text(14, 30, 26), "Create the node table? Y/N");
 }
 
 TEST_F(NodeDirTest, ExistingTableOpensOnEnterAndIsPassedWithDown) {

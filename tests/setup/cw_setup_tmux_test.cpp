@@ -47,9 +47,12 @@ TEST(CwSetupInTmux, FillsTheFormCreatesANodeTableAndSaves) {
   step("n", "Enter", "Help for field 5");
   step("3", "Enter", "PCBNODE");  // PCBoard: DOOR.SYS and PCBNODE come with it
   step("", "Enter", "Help for field 7");
-  step("c:\\bbs\\cw.asc", "Enter", "C:\\BBS\\CW.");
+  // C:\BBS does not exist here: leaving fields 7 and 8 says so, and the paths are kept.
+  step("c:\\bbs\\cw.asc", "Enter", "No bulletin directory");
+  step("x", "", "C:\\BBS\\CW.");
   step("", "End", "Help for field 8");
-  step("ANS", "Enter", "Help for field 9");
+  step("ANS", "Enter", "No bulletin directory");
+  step("x", "", "Help for field 9");
   step("Play fair", "Enter", "Help for field 10");
   step("", "Enter", "Help for field 11");
   step(nodeDir, "Enter", "Create the node table? Y/N");

@@ -135,6 +135,8 @@ inline std::string MarkerText(int n) {
       }
       return form;
     }
+    case 55:
+      return MarkerEntry(14, 30, "No bulletin directory");
     case 71:
       return MarkerEntry(14, 30, "Create the node table? Y/N");
     case 72:

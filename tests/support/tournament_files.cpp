@@ -48,7 +48,7 @@ std::string Token(int entry) {
 }
 
 void WriteTokenLibrary(const cwtest::TempDir& dir) {
-  std::vector<std::string> texts(38);
+  std::vector<std::string> texts(54);
   texts[19 - 1] = At(23, 30, Token(19));
   texts[26 - 1] = At(1, 1, Token(26));
   texts[30 - 1] = At(8, 46, Token(30));
@@ -57,6 +57,7 @@ void WriteTokenLibrary(const cwtest::TempDir& dir) {
   texts[34 - 1] = At(1, 1, Token(34));
   texts[37 - 1] = At(12, 30, Token(37));
   texts[38 - 1] = At(11, 30, Token(38));
+  texts[54 - 1] = At(22, 51, Token(54));
   cwtest::WriteLibrary(dir, texts);
 }
 

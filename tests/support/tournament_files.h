@@ -15,7 +15,7 @@ namespace tourtest {
 // The token screen-library entry `entry` leaves on the screen.
 std::string Token(int entry);
 
-// Writes the test library: entries 19, 26, 30, 31, 32, 34, 37 and 38 show their tokens.
+// Writes the test library: entries 19, 26, 30, 31, 32, 34, 37, 38 and 54 show their tokens.
 void WriteTokenLibrary(const cwtest::TempDir& dir);
 
 // A player record with a name and a monthly score (points), hands of 3 a day.

@@ -303,10 +303,10 @@ TEST(ScreenLayout, EveryNumberUpToTheLastIsDeclaredUsedOrUnused) {
       EXPECT_FALSE(d.in.empty()) << "entry " << n << " declares no region";
     }
   }
-  // The configuration program's entries are exactly 56 to 81.
+  // The configuration program's entries are exactly 56 to 81 and its later pop-up 55.
   for (const auto& [n, d] : all) {
     if (!d.unused) {
-      EXPECT_EQ(d.setup, n >= 56 && n <= 81) << "entry " << n;
+      EXPECT_EQ(d.setup, n >= 55 && n <= 81) << "entry " << n;
     }
   }
 }

@@ -63,6 +63,20 @@ TEST_P(DoorEntry, ShowsSomethingInsideTheGameWindow) {
   }
 }
 
+TEST(ShippedLibrary, ThePleaseWaitScreenFitsEveryRebuild) {
+  // Shown at the first run, at the turn of a month and when a damaged hands file is made
+  // again in the middle of one: it names none of them.
+  cwtest::TestDoor t;
+  t.dir.Write("CRTWALLS.SLB", ShippedLibrary());
+  vrl::ShowScreen(t.door, 34, true, "");
+  t.Sent();
+  std::string text;
+  for (int row = 1; row <= 23; ++row) text += t.caller.Row(row) + "\n";
+  EXPECT_EQ(text.find("month has begun"), std::string::npos) << text;
+  EXPECT_NE(text.find("Getting the tournament ready"), std::string::npos) << text;
+  EXPECT_NE(text.find("every caller deals the same cards"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(ShippedLibrary, DoorEntry,
                          ::testing::Values(1, 3, 9, 10, 11, 13, 15, 16, 17, 18, 19, 20, 21, 22,
                                            23));

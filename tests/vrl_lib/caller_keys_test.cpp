@@ -58,14 +58,19 @@ TEST_F(CallerKeysTest, EscFollowedByAnotherKeyGivesBothAsTheyAre) {
   EXPECT_EQ(d.KeyIn, "A");
 }
 
-TEST_F(CallerKeysTest, CursorKeyEndsAnInputFieldWithItsToken) {
-  t.line.Type("ab" + kEsc + "[D" + "c\r");
+TEST_F(CallerKeysTest, CursorKeyInsideAFieldIsIgnoredAndTheTypedTextKept) {
+  // The calendar's day question, say: "1", an arrow, "5", Enter reads day 15.
+  t.line.Type("ab" + kEsc + "[D" + kEsc + "OA" + "c\r");
   int col = 20;
   vrl::GetInput(d, 10, col, 15, 1, 5, 0, 0);
-  EXPECT_EQ(d.KeyIn, "ARROW_LF");
-  EXPECT_EQ(col, 22);
+  EXPECT_EQ(d.KeyIn, "abc");
+  EXPECT_EQ(col, 23);
   t.Sent();
-  EXPECT_EQ(t.caller.Text(10, 20, 5), "ab   ") << "nothing of the sequence is echoed";
+  EXPECT_EQ(t.caller.Text(10, 20, 5), "abc  ") << "nothing of the sequences is echoed";
+  // A single-key prompt still receives the token.
+  t.line.Type(kEsc + "[B");
+  vrl::GetKey(d, 1);
+  EXPECT_EQ(d.KeyIn, "ARROW_DN");
 }
 
 TEST_F(CallerKeysTest, InterruptibleDelayEndsOnACursorKey) {

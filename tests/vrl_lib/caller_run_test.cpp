@@ -305,6 +305,46 @@ TEST_F(CallerRun, PortWithoutADeviceEndsInTheReportNotTheTimeNotice) {
   EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("ERROR 57 "), std::string::npos);
 }
 
+TEST_F(CallerRun, AStartThatFailsSaysWhyInTheErrorFileAndToTheSysop) {
+  std::vector<std::string> told;
+  d.hooks.tellSysop = [&](const std::string& reason) { told.push_back(reason); };
+  const std::string doorSys = (t.dir.path() / "DOOR.SYS").string();
+  const struct {
+    const char* name;
+    std::string port;      // of node 1
+    bool dropFile;         // a DOOR.SYS is there
+    std::string dropName;  // the configured drop file
+    std::string reason;
+    std::string procedure;
+  } cases[] = {
+      {"no drop file", "0000", false, "DOOR.SYS", "drop file not found: " + doorSys,
+       "ParaInitialize"},
+      {"no such kind", "0000", true, "DOOR.TXT", "drop file DOOR.TXT is not a kind the door reads",
+       "ParaInitialize"},
+      {"a port without a device", "03F9", true, "DOOR.SYS",
+       "node 1 uses serial port 03F9, which has no device here", "ParaInitialize"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(t.dir.path() / "CRTWALLS.ERR");
+    std::filesystem::remove(t.dir.path() / "DOOR.SYS");
+    std::filesystem::remove(t.dir.path() / "DOOR.TXT");
+    if (c.dropFile) t.dir.Write(c.dropName, DoorSys("Ann Lee"));
+    WriteTable({Node(c.port, "")});
+    d.DropFileName = c.dropName;
+    d.ReportWritten = false;
+    d.ErrorReason.clear();
+    told.clear();
+    line.open = nullptr;  // the real line
+    EXPECT_TRUE(Start());
+    const std::string err = t.dir.Read("CRTWALLS.ERR");
+    const size_t second = err.find("\r\n") + 2;
+    EXPECT_EQ(err.substr(second),
+              "Last Precedure Was: " + c.procedure + "\r\nReason: " + c.reason + "\r\n");
+    EXPECT_EQ(told, std::vector<std::string>{c.reason});
+  }
+}
+
 // ---- Through ParaInitialize ---------------------------------------------------------
 
 TEST_F(CallerRun, ParaInitializeRunsBothStepsForACaller) {

@@ -190,7 +190,9 @@ TEST_F(Retries, AFileHeldThirtySecondsEndsInTheReportAfterTheTwentySixthFailure)
   EXPECT_EQ(attempts, 26);
   EXPECT_EQ(t.dir.Read("CRTWALLS.ERR"),
             "Court Walls ERROR 70 on 06-15-2026 at 12:00:26\r\n"
-            "Last Precedure Was: FindPlayer\r\n");
+            "Last Precedure Was: FindPlayer\r\n"
+            "Reason: Permission denied: " +
+                (t.dir.path() / "CRTWALLS.DAT").string() + " is in use\r\n");
   t.Sent();
   EXPECT_TRUE(CallerShows(t, "Permission denied"));
   EXPECT_TRUE(t.line.closed());
@@ -247,7 +249,8 @@ TEST_F(Report, SendsTwentyThreeBlackLinesThenTheTextAndTheNotice) {
   EXPECT_TRUE(ConsoleShows(t, "Please notify SYSOP of program failure in Court Walls"));
   EXPECT_EQ(t.dir.Read("CRTWALLS.ERR"),
             "Court Walls ERROR 53 on 06-15-2026 at 12:00:00\r\n"
-            "Last Precedure Was: SavePlayer\r\n");
+            "Last Precedure Was: SavePlayer\r\n"
+            "Reason: test\r\n");
   EXPECT_TRUE(t.line.closed());
 }
 
@@ -320,7 +323,8 @@ TEST_P(StageNotice, ShowsItsEntryNotesTheErrorAndLeavesTheLineAlone) {
   EXPECT_TRUE(d.CommOpen);
   EXPECT_EQ(t.dir.Read("CRTWALLS.ERR"),
             "Court Walls ERROR 53 on 06-15-2026 at 12:00:00\r\n"
-            "Last Precedure Was: ParaInitialize\r\n");
+            "Last Precedure Was: ParaInitialize\r\n"
+            "Reason: drop file\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageNotice,

@@ -432,6 +432,22 @@ TEST(TimeWindow, SingleNodeWindowCountsOnPastMidnight) {
   EXPECT_EQ(t.door.MinutesLeft, 39);
 }
 
+TEST(TimeWindow, AMultiNodeWindowCutAtMidnightHasEndedWhenFirstCheckedAfterIt) {
+  for (const double after : {1.0, 20.0, 3600.0}) {
+    TestDoor t;
+    t.door.MultiNode = true;
+    t.clock.Set("06-15-2026", kDay - 600);
+    int minutes = 60;
+    vrl::SetTimes(t.door, minutes);
+    ASSERT_EQ(t.door.TimeEnd, 86395);
+    t.clock.Advance(600 + after);  // no check between 23:59:55 and midnight
+    vrl::UpdateTimeLeft(t.door, true, true);
+    EXPECT_LE(t.door.TimeLeftSecs, -5) << after;
+    EXPECT_LT(t.door.MinutesLeft, 0) << after;
+    EXPECT_EQ(t.door.ExitReason, vrl::kTimeLimit) << after;
+  }
+}
+
 // Sets a window of `left` seconds from now.
 void SetWindow(TestDoor& t, int32_t left) {
   const int32_t now = static_cast<int32_t>(std::lrint(t.clock.Now()));

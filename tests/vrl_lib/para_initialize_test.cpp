@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,11 +223,44 @@ TEST_F(ParaInit, WithoutAConfigurationADoorStartedForACallerEndsWithTheNotice) {
   EXPECT_EQ(shown, (std::vector<int>{13}));
   EXPECT_EQ(ErrorFile(),
             "Court Walls ERROR 53 on 06-15-2026 at 12:00:00\r\n"
-            "Last Precedure Was: ParaInitialize\r\n");
-  d.ReportWritten = false;  // a new run
-  EXPECT_TRUE(Run("EDIT"));
-  EXPECT_EQ(shown, (std::vector<int>{13, 13}));
+            "Last Precedure Was: ParaInitialize\r\n"
+            "Reason: configuration file not found: " +
+                (t.dir.path() / "CRTWALLS.CFG").string() + "\r\n");
   EXPECT_TRUE(programs.empty()) << "the configuration program is never handed to a caller";
+}
+
+TEST_F(ParaInit, SetupAndEditReachTheirProgramsWhateverStateTheConfigurationIsIn) {
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+  } states[] = {
+      {"missing", [&] { std::filesystem::remove(t.dir.path() / "CRTWALLS.CFG"); }},
+      {"three lines",
+       [&] {
+         WriteConfig({"The Court BBS", "Ann Lee", "N"});
+       }},
+      {"empty", [&] { WriteConfig({}); }},
+      {"a directory", [&] { std::filesystem::create_directory(t.dir.path() / "CRTWALLS.CFG"); }},
+  };
+  for (const auto& state : states) {
+    std::filesystem::remove_all(t.dir.path() / "CRTWALLS.CFG");
+    state.damage();
+    programs.clear();
+    EXPECT_TRUE(Run("SETUP")) << state.what;
+    EXPECT_TRUE(Run("edit")) << state.what;
+    EXPECT_EQ(programs, (std::vector<std::string>{"cw_setup", "cw_edit"})) << state.what;
+    EXPECT_TRUE(shown.empty()) << state.what << ": no configuration notice";
+    EXPECT_EQ(ErrorFile(), "") << state.what;
+  }
+}
+
+TEST_F(ParaInit, AMissingEditorIsStillSaidOnTheClearedScreen) {
+  steps.runProgram = nullptr;  // the real search: there is no cw_edit anywhere here
+  t.console.Print("before", true);
+  EXPECT_TRUE(Run("EDIT"));
+  EXPECT_EQ(ConsoleRow(t.console, 1),
+            "Cannot run cw_edit: not in the door directory, beside the game or on the PATH");
+  EXPECT_EQ(ConsoleRow(t.console, 2), "");
 }
 
 TEST_F(ParaInit, WithoutAConfigurationTheSysopGetsTheConfigurationProgram) {
