@@ -14,22 +14,15 @@
 #include <string>
 
 #include "serial/connection.h"
+#include "tests/support/loopback_listener.h"
 
 namespace {
 
 // A loopback TCP connection: the end the door inherits and the caller's end.
 struct Loopback {
   Loopback() {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      throw std::runtime_error("no loopback listener");
-    }
+    const int listener = cwtest::ListenOnLoopback(addr);
     caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       throw std::runtime_error("cannot connect");

@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "tests/game/caller_binary.h"
+#include "tests/support/loopback_listener.h"
 
 namespace {
 
@@ -44,16 +45,8 @@ struct CallerLink {
 class SocketCaller : public CallerSession {
  public:
   SocketCaller(const fs::path& dir, const CallerLink& link) : link_(link) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      throw std::runtime_error("no loopback listener");
-    }
+    const int listener = cwtest::ListenOnLoopback(addr);
     master_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (link.smallBuffers > 0) SetBuffers(master_, link.smallBuffers);
     if (connect(master_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -326,16 +319,8 @@ class TelnetClientCaller : public CallerSession {
       s << "#!/bin/sh\ncd '" << dir.string() << "' && exec '" << Program() << "'\n";
     }
     fs::permissions(script, fs::perms::owner_all);
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      throw std::runtime_error("no loopback listener");
-    }
+    const int listener = cwtest::ListenOnLoopback(addr);
     const std::string login = script.string();
     const pid_t server = fork();
     if (server == 0) {
