@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a plain build and an ASan+UBSan build.
+# Builds and runs every test twice: a plain build and an ASan+UBSan build (the real program's
+# stress and kill tests, which take minutes, in the sanitizer build only); then replays every
+# fuzz corpus and fuzzes each target for 20 seconds with a fixed seed, under ASan+UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,7 +14,11 @@ for kind in release sanitize; do
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $kind tests"
+  skip=()
+  [ "$kind" = release ] && skip=(-E '^stress\.')
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${skip[@]}"
 done
+echo "== fuzzing"
+bash scripts/fuzz.sh 20 --seed 1
 echo "All tests passed."
