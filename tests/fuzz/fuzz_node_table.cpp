@@ -1,5 +1,6 @@
 // Node-table records over any bytes. Properties: a record encodes to exactly 46 bytes, the
 // encoding reads back as the same record, and every field keeps its stored width.
+#include <algorithm>
 #include <cstdint>
 
 #include "config/node_table.h"

@@ -18,7 +18,7 @@ void CheckRoundTrip(const std::vector<config::SlbEntry>& entries) {
   std::vector<config::SlbEntry> again;
   try {
     again = slc::CompileSource({{"fuzz.src", source}});
-  } catch (const slc::SourceError& e) {
+  } catch (const slc::SourceError&) {
     cwfuzz::Check(false, "a decompiled source compiles");
   }
   cwfuzz::Check(again == entries, "decompile then compile gives the same entries");

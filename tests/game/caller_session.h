@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -100,7 +101,9 @@ class CallerSession {
     while (!shown()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return shown();
+      if (left.count() <= 0 || master_ < 0) return shown();
+      // Short slices, so a condition that needs no output (the program ended) is seen soon.
+      ReadSome(static_cast<int>(std::min<long>(left.count(), 50)));
     }
     return true;
   }
@@ -161,7 +164,10 @@ class CallerSession {
     if (poll(&p, 1, ms) <= 0) return false;
     char buf[4096];
     const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      poll(nullptr, 0, ms);  // a terminal in error: wait the slice out rather than spin
+      return false;
+    }
     received.append(buf, static_cast<size_t>(n));
     screen.Feed(std::string(buf, static_cast<size_t>(n)));
     return true;

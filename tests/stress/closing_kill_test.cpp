@@ -1,17 +1,20 @@
 // The month's closing of the real program killed at each of its file system calls in turn.
 // The door's directory holds last month's files; a run that starts there closes the month
-// before it greets the caller. Each run is killed at one call, the next run completes what
-// was left, and the results and champions files must then be byte for byte those of an
-// uninterrupted closing, with no file left over and none missing.
+// after the opening picture, before the main menu. Each run is killed at one call, the next run
+// completes what was left, and the results and champions files must then be byte for byte those of
+// an uninterrupted closing, with no file left over and none missing.
 //
 // The kill comes from outside: strace's fault injection (--inject=SYSCALL:signal=KILL:
 // when=N) kills the program as it enters the Nth call of one system call, so the program
 // runs unchanged, with no hook built in. strace counts each system call on its own, so
-// every call is reached as one (call, N) pair. The calls are those that change the data
-// directory or make a change lasting (opening and creating, writing, syncing, renaming,
-// removing, cutting, locking, closing); a kill at a call that only reads leaves the
-// directory as the kill at the next changing call does. The calls counted are those from
-// the program's start to the removal of the moved-aside player file, the closing's last step.
+// every call is reached as one (call, N) pair, read from the log of an uninterrupted traced
+// run. The calls are those on the door's files that change the directory or make a change
+// lasting (opening and creating, writing, syncing, renaming, removing, cutting, locking,
+// closing), from the program's start to the removal of the moved-aside player file, the
+// closing's last step. A kill at a call that only reads, or that writes to the caller's
+// terminal, leaves the directory as the kill at the next file call does. Should the count of
+// terminal writes differ from run to run (a write cut short), a kill at a write lands at a
+// neighbouring call: still a kill of the closing, judged the same way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -128,19 +131,25 @@ class ClosingKilled : public ::testing::Test {
     return dir;
   }
 
-  // Runs the program in `dir` (through `launcher` when given) until it greets the caller,
-  // then hangs up; or until it ends on its own (killed). True when the greeting came.
+  // Runs the program in `dir` (through `launcher` when given) past the opening picture, after
+  // which the month is closed, to the main menu, then hangs up; or until it ends on its own
+  // (killed). True when the main menu came.
   static bool Run(const fs::path& dir, const std::vector<std::string>& launcher = {}) {
     CallerSession caller(dir, {}, launcher);
     int status = 0;
-    const bool greeted = caller.WaitFor([&] {
-      return caller.screen.Row(23).find("Press Any Key to continue") != std::string::npos ||
-             caller.Ended(status);
-    });
-    const bool shown = caller.screen.Row(23).find("Press Any Key") != std::string::npos;
+    const auto shows = [&](int row, const char* text) {
+      return caller.screen.Row(row).find(text) != std::string::npos;
+    };
+    caller.WaitFor([&] { return shows(23, "Press Any Key to continue") || caller.Ended(status); });
+    bool menu = false;
+    if (!caller.Ended(status)) {
+      caller.Type(" ");
+      caller.WaitFor([&] { return shows(5, "Play the board") || caller.Ended(status); });
+      menu = shows(5, "Play the board");
+    }
     caller.HangUp();
     caller.Finish();
-    return greeted && shown;
+    return menu;
   }
 
   // The files a closing is judged by.
@@ -156,10 +165,24 @@ class ClosingKilled : public ::testing::Test {
   cwtest::TempDir original;
 };
 
-// Counts each call of the set in an uninterrupted traced run, up to and including the
-// removal of the moved-aside player file.
-std::map<std::string, int> CountCalls(const fs::path& dir, const fs::path& trace) {
-  std::map<std::string, int> counts;
+// One place to kill the program: the nth call of a system call.
+struct KillPoint {
+  std::string call;
+  int n = 0;
+};
+
+// The calls of an uninterrupted traced run (a strace log) that act on the door's files, up
+// to and including the removal of the moved-aside player file: calls naming a file by a
+// path in the door's directory (relative paths, or under `dir`), and calls on a descriptor
+// opened from such a path. Writes to the caller's terminal and the loading of the program
+// change no file, so killing there shows nothing the kills at the file calls do not.
+std::vector<KillPoint> FileCalls(const fs::path& trace, const fs::path& dir) {
+  const auto inDirectory = [&](const std::string& path) {
+    return !path.starts_with("/") || path.starts_with(dir.string());
+  };
+  std::vector<KillPoint> points;
+  std::map<std::string, int> seen;  // invocations of each call so far
+  std::set<int> doorFds;            // descriptors opened from the door's files
   std::ifstream in(trace);
   std::string line;
   while (std::getline(in, line)) {
@@ -168,14 +191,33 @@ std::map<std::string, int> CountCalls(const fs::path& dir, const fs::path& trace
       continue;
     }
     const std::string call = line.substr(0, paren);
-    ++counts[call];
-    if ((call == "unlink" || call == "unlinkat") &&
-        line.find("CRTWALLS.OLD\"") != std::string::npos) {
-      return counts;
+    const int n = ++seen[call];
+    const size_t quote = line.find('"');
+    const std::string path = quote == std::string::npos
+                                 ? ""
+                                 : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    const size_t result = line.rfind(" = ");
+    const int returned = result == std::string::npos ? -1 : std::atoi(line.c_str() + result + 3);
+    bool door = false;
+    if (call == "openat") {
+      door = inDirectory(path);
+      if (door && returned >= 0) doorFds.insert(returned);
+    } else if (!path.empty() && line.compare(paren + 1, 1, "\"") == 0) {
+      door = inDirectory(path);  // rename, unlink: the path is the first argument
+    } else if (call.starts_with("rename") || call.starts_with("unlink") ||
+               call.starts_with("link")) {
+      door = !path.empty() && inDirectory(path);  // the *at forms: a directory descriptor first
+    } else {
+      const int fd = std::atoi(line.c_str() + paren + 1);
+      door = doorFds.contains(fd);
+      if (call == "close") doorFds.erase(fd);
+    }
+    if (door) points.push_back({call, n});
+    if (call.starts_with("unlink") && line.find("CRTWALLS.OLD\"") != std::string::npos) {
+      return points;
     }
   }
   ADD_FAILURE() << "the traced run never removed CRTWALLS.OLD (trace in " << trace << ")";
-  (void)dir;
   return {};
 }
 
@@ -189,39 +231,46 @@ TEST_F(ClosingKilled, AtEveryFileSystemCallEndsLikeAnUninterruptedClosing) {
   ASSERT_TRUE(Run(reference->path()));
   const Outcome expected = OutcomeOf(reference->path());
   ASSERT_EQ(expected.champions.size(), game::ChampionsRecord::kSize);
-  ASSERT_EQ(expected.results.size(), 2 * game::ResultRecord::kSize) << "ANN and CY scored";
+  std::string listing;
+  for (const std::string& name : expected.names) listing += name + " ";
+  ASSERT_EQ(expected.results.size(), 2 * game::ResultRecord::kSize)
+      << "ANN and CY scored; files: " << listing
+      << "\nlog: " << tourtest::ReadFile(reference->path(), "CRTWALLS.LOG")
+      << "\nerrors: " << tourtest::ReadFile(reference->path(), "CRTWALLS.ERR");
   ASSERT_FALSE(expected.names.contains("CRTWALLS.OLD"));
 
   // The calls of an uninterrupted traced run.
   const auto counted = Copy();
-  const fs::path trace = fs::path(original.path()) / "calls.trace";
+  const cwtest::TempDir traceDir;
+  const fs::path trace = traceDir.path() / "calls.trace";
   ASSERT_TRUE(
       Run(counted->path(), {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + CallSet()}));
-  const std::map<std::string, int> counts = CountCalls(counted->path(), trace);
-  fs::remove(trace);
-  ASSERT_FALSE(counts.empty());
+  const std::vector<KillPoint> points = FileCalls(trace, counted->path());
+  ASSERT_FALSE(points.empty());
+  std::map<std::string, int> perCall;
+  for (const KillPoint& p : points) ++perCall[p.call];
+  std::string calls;
+  for (const auto& [call, count] : perCall) calls += " " + call + " " + std::to_string(count);
+  std::printf("[ figures  ] file system calls up to the closing's end:%s\n", calls.c_str());
+  std::fflush(stdout);
 
-  int kills = 0;
-  for (const auto& [call, count] : counts) {
-    for (int n = 1; n <= count; ++n) {
-      const auto dir = Copy();
-      const std::string inject = call + ":signal=KILL:when=" + std::to_string(n);
-      const bool greeted = Run(dir->path(), {"strace", "-qq", "-o", "/dev/null", "-e",
-                                             "trace=" + call, "-e", "inject=" + inject});
-      EXPECT_FALSE(greeted) << "not killed at " << call << " " << n;
-      ++kills;
-      ASSERT_TRUE(Run(dir->path())) << "the run after the kill at " << call << " " << n;
-      const Outcome got = OutcomeOf(dir->path());
-      EXPECT_EQ(got.results, expected.results) << "results after the kill at " << call << " " << n;
-      EXPECT_EQ(got.champions, expected.champions)
-          << "champions after the kill at " << call << " " << n;
-      EXPECT_EQ(got.names, expected.names) << "files after the kill at " << call << " " << n;
-    }
+  for (const KillPoint& p : points) {
+    const std::string at = p.call + " " + std::to_string(p.n);
+    const auto dir = Copy();
+    const std::string inject = p.call + ":signal=KILL:when=" + std::to_string(p.n);
+    EXPECT_FALSE(Run(dir->path(), {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call,
+                                   "-e", "inject=" + inject}))
+        << "not killed at " << at;
+    ASSERT_TRUE(Run(dir->path())) << "the run after the kill at " << at;
+    const Outcome got = OutcomeOf(dir->path());
+    EXPECT_EQ(got.results, expected.results) << "results after the kill at " << at;
+    EXPECT_EQ(got.champions, expected.champions) << "champions after the kill at " << at;
+    EXPECT_EQ(got.names, expected.names) << "files after the kill at " << at;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("[ figures  ] %d kills of the month's closing over %zu system calls, %.1f s\n", kills,
-              counts.size(), seconds);
+  std::printf("[ figures  ] %zu kills of the month's closing, each run again after, %.1f s\n",
+              points.size(), seconds);
 }
 
 }  // namespace
