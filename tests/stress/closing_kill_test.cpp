@@ -144,6 +144,11 @@ class ClosingKilled : public ::testing::Test {
     bool menu = false;
     if (!caller.Ended(status)) {
       caller.Type(" ");
+      // The new month's decks are announced with a pause a key cuts short.
+      caller.WaitFor([&] {
+        return shows(18, "Finished...") || shows(5, "Play the board") || caller.Ended(status);
+      });
+      if (shows(18, "Finished...") && !caller.Ended(status)) caller.Type(" ");
       caller.WaitFor([&] { return shows(5, "Play the board") || caller.Ended(status); });
       menu = shows(5, "Play the board");
     }
