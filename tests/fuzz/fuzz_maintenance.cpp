@@ -21,7 +21,7 @@ namespace {
 
 // A date text mm-dd-2026.
 std::string DateText(int month, int day) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-2026", month, day);
   return text;
 }

@@ -61,7 +61,7 @@ std::string LastMonth(const std::string& today) {
   const vrl::DateParts t = vrl::ParseDate(today);
   const int month = t.month == 1 ? 12 : t.month - 1;
   const int year = t.month == 1 ? t.year - 1 : t.year;
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%02d-01-%04d", month, year);
   return text;
 }
