@@ -4,7 +4,8 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ ninja-build pkg-config libncurses-dev libtelnet-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev tmux inetutils-telnet dpkg-dev file man-db libsodium-dev binkd; do
+  libbenchmark-dev tmux inetutils-telnet dpkg-dev file man-db libsodium-dev binkd clang-14 \
+  libclang-rt-14-dev strace; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

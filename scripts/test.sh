@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a plain build and an ASan+UBSan build. The plain build's
-# tests also make the Debian package (cpack) and run it unpacked into a scratch root.
+# Builds and runs every test twice: a plain build and an ASan+UBSan build (the real program's
+# stress and kill tests, which take minutes, in the sanitizer build only; the package is made
+# with cpack and run unpacked in the plain build); then replays every fuzz corpus and fuzzes
+# each target for 20 seconds with a fixed seed, under ASan+UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,7 +15,11 @@ for kind in release sanitize; do
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $kind tests"
+  skip=()
+  [ "$kind" = release ] && skip=(-E '^stress\.')
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${skip[@]}"
 done
+echo "== fuzzing"
+bash scripts/fuzz.sh 20 --seed 1
 echo "All tests passed."

@@ -91,6 +91,9 @@ std::string CallerKeyDecoder::Take(double now) {
     size_t length = 0;
     switch (Classify(token, length)) {
       case Match::kToken:
+        // A sequence whose last byte came after the grace was an ESC alone and bytes after
+        // it, however late the reader looks.
+        if (Waited(held_[length - 1].at) + kSlack >= kEscGrace) break;
         held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(length));
         return token;
       case Match::kPartial:

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,8 +43,12 @@ constexpr double kPatience = 15;
 class CallerSession {
  public:
   // Starts crtwalls in `dir` with a pseudo-terminal as its controlling terminal and its
-  // standard input and output, and `args` on its command line.
-  explicit CallerSession(const fs::path& dir, const std::vector<std::string>& args = {}) {
+  // standard input and output and `args` on its command line; `env` adds environment
+  // variables ("NAME=value"), and a `launcher` (a program and its arguments, such as a
+  // tracer) runs crtwalls when given.
+  explicit CallerSession(const fs::path& dir, const std::vector<std::string>& args = {},
+                         const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& launcher = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
@@ -59,6 +64,15 @@ class CallerSession {
     tcsetattr(slave_, TCSANOW, &tio);
 
     const std::string program = Program();
+    // Everything the child needs is made before the fork: no allocation after it.
+    std::vector<std::string> environment = env;
+    // The launcher runs the program by its path; alone it runs under its own name.
+    std::vector<std::string> command = launcher;
+    command.push_back(launcher.empty() ? std::string("crtwalls") : program);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const std::string directory = dir.string();
     pid_ = fork();
     if (pid_ == 0) {
@@ -70,10 +84,12 @@ class CallerSession {
       dup2(tty, 1);
       dup2(null, 2);
       if (chdir(directory.c_str()) != 0) _exit(125);
-      std::vector<char*> argv = {const_cast<char*>("crtwalls")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      for (std::string& setting : environment) putenv(setting.data());
+      if (launcher.empty()) {
+        execv(program.c_str(), argv.data());
+      } else {
+        execvp(argv[0], argv.data());
+      }
       _exit(127);
     }
   }
@@ -99,7 +115,9 @@ class CallerSession {
     while (!shown()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return shown();
+      if (left.count() <= 0 || master_ < 0) return shown();
+      // Short slices, so a condition that needs no output (the program ended) is seen soon.
+      ReadSome(static_cast<int>(std::min<long>(left.count(), 50)));
     }
     return true;
   }
@@ -123,8 +141,7 @@ class CallerSession {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
+      if (Ended(status)) {
         while (ReadSome(0)) {
         }
         return status;
@@ -133,16 +150,27 @@ class CallerSession {
     }
     return -1;
   }
+  // Reads whatever the program has sent so far, without waiting; true when anything came.
+  bool ReadWaiting() {
+    bool any = false;
+    while (ReadSome(0)) any = true;
+    return any;
+  }
+  // The caller's side of the terminal, for waiting on several callers at once.
+  int master() const { return master_; }
+  // True once the program has ended (its status in `status`); never waits.
+  bool Ended(int& status) {
+    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    status = status_;
+    return exited_;
+  }
   // Waits for the program to end without reading a byte (a caller who stopped reading);
   // its exit status, or -1 when it did not end within `seconds`.
   int WaitForExit(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return status;
-      }
+      if (Ended(status)) return status;
       poll(nullptr, 0, 20);
     }
     return -1;
@@ -174,7 +202,10 @@ class CallerSession {
     if (poll(&p, 1, ms) <= 0) return false;
     char buf[4096];
     const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      poll(nullptr, 0, ms);  // a terminal in error: wait the slice out rather than spin
+      return false;
+    }
     Arrived(std::string(buf, static_cast<size_t>(n)));
     return true;
   }
@@ -183,6 +214,7 @@ class CallerSession {
   int slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
+  int status_ = 0;
 };
 
 // A door directory for a caller named Ann Lee: configuration, screen library, DOOR.SYS, the

@@ -83,6 +83,22 @@ TEST(CallerKeys, LoneEscComesOutWhenItsGraceIsOverAndTheBytesAfterItFollow) {
   EXPECT_EQ(KeysAtOnce(keys, "A", kNoon + 0.2), std::vector<std::string>{"A"});
 }
 
+TEST(CallerKeys, ASequenceFinishedAfterTheGraceIsAnEscAloneHoweverLateItIsRead) {
+  // ESC [ 4 ~ whose "4" and "~" came after the grace, read on time and read late.
+  CallerKeyDecoder onTime, late;
+  std::vector<std::string> read;
+  const std::vector<std::pair<char, double>> arrivals = {
+      {27, kNoon}, {'[', kNoon + 0.01}, {'4', kNoon + 0.1}, {'~', kNoon + 0.11}};
+  for (const auto& [byte, at] : arrivals) {
+    onTime.Push(static_cast<uint8_t>(byte), at);
+    late.Push(static_cast<uint8_t>(byte), at);
+    for (std::string k = onTime.Take(at); !k.empty(); k = onTime.Take(at)) read.push_back(k);
+  }
+  const std::vector<std::string> expected = {kEsc, "[", "4", "~"};
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(KeysAtOnce(late, "", kNoon + 1), expected);
+}
+
 TEST(CallerKeys, GraceCountsOnAcrossMidnight) {
   CallerKeyDecoder keys;
   KeysAtOnce(keys, kEsc, 86399.95);
