@@ -85,7 +85,13 @@ class Editor {
       Message(std::string("The files could not be read: ") + e.what());
     }
     champions_ = view_.hasChampions ? view_.champions : game::NewChampionsRecord(io_.clock.Date());
-    standings_ = game::RankStandings(champions_, view_.players);
+    try {
+      standings_ = game::RankStandings(champions_, view_.players);
+    } catch (const platform::RunError& e) {
+      // A damaged record's scores can overflow a total (error 6): nothing to rank.
+      standings_.clear();
+      Message(std::string("The standings cannot be ranked: ") + e.what());
+    }
     selected_ = std::min(selected_, std::max(0, static_cast<int>(standings_.size()) - 1));
   }
 

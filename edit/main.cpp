@@ -51,18 +51,20 @@ int Export(const platform::Files& files, const std::string& what, bool json) {
   }
   if (!ReadConfig(files)) return kUsage;
   edit::TournamentView view;
+  edit::Table table;
   try {
     view = edit::ReadTournament(files);
+    for (const edit::FileProblem& p : view.problems) {
+      std::cerr << "cw_edit: " << p.name << " (" << p.size << " bytes) is damaged: " << p.what
+                << "\n";
+    }
+    platform::SystemClock clock;
+    // Scores of a damaged record can overflow a total: error 6, as in the game.
+    table = edit::BuildExport(*kind, view, clock.Date());
   } catch (const platform::RunError& e) {
-    std::cerr << "cw_edit: " << e.what() << "\n";
+    std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
     return kReadFailed;
   }
-  for (const edit::FileProblem& p : view.problems) {
-    std::cerr << "cw_edit: " << p.name << " (" << p.size << " bytes) is damaged: " << p.what
-              << "\n";
-  }
-  platform::SystemClock clock;
-  const edit::Table table = edit::BuildExport(*kind, view, clock.Date());
   const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? kDone : kReadFailed;

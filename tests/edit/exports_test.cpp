@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -142,6 +143,21 @@ TEST(CwEditCommandLine, ExportsWithoutATerminal) {
   }
   EXPECT_EQ(CwEdit(dir.path(), "export scores").status, 2);
   EXPECT_EQ(CwEdit(dir.path(), "nonsense").status, 2);
+
+  // A damaged record whose total passes the money's range: one line and status 1, as the
+  // game's overflow error, never a crash.
+  game::PlayerRecord huge = tourtest::Player("Max", 0);
+  huge.MonthScore = game::Currency::FromRaw(INT64_MAX);
+  game::ChampionsRecord champions = game::NewChampionsRecord("06-15-2026");
+  champions.DayChampRecord[1] = 1;
+  tourtest::WritePlayers(dir.path(), {huge});
+  dir.Write("CRTWALLS.CHP",
+            std::string(reinterpret_cast<const char*>(game::Encode(champions).data()),
+                        game::ChampionsRecord::kSize));
+  const cwtest::CommandResult overflow = CwEdit(dir.path(), "export standings", true);
+  EXPECT_EQ(overflow.status, 1);
+  EXPECT_EQ(std::count(overflow.out.begin(), overflow.out.end(), '\n'), 1) << overflow.out;
+  EXPECT_NE(overflow.out.find("Overflow"), std::string::npos) << overflow.out;
 }
 
 }  // namespace

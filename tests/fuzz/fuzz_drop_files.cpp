@@ -1,7 +1,7 @@
 // Drop files of every kind: the line splitter and each kind's reader over any bytes.
 // Properties: at most 60 whole lines that hold no line end and split again to themselves;
-// the cleaned player name is free of control characters and outer blanks, and stays the same
-// when cleaned again.
+// a DOOR32.SYS the door accepts names a line and a descriptor; the cleaned player name is free of
+// control characters and outer blanks, and stays the same when cleaned again.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +12,8 @@
 namespace {
 
 // The drop-file names a sysop configures, one per kind; a new kind is one more row.
-const std::vector<std::string> kDropFileNames = {"CALLINFO.BBS", "SFDOORS.DAT", "DOOR.SYS",
-                                                 "CHAIN.TXT", "DORINFO1.DEF"};
+const std::vector<std::string> kDropFileNames = {"CALLINFO.BBS", "SFDOORS.DAT",  "DOOR.SYS",
+                                                 "CHAIN.TXT",    "DORINFO1.DEF", "DOOR32.SYS"};
 
 // True when `text` holds a control character or blanks at either end.
 bool Unclean(const std::string& text) {
@@ -49,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cwfuzz::Check(!Unclean(clean), "the cleaned name is clean");
   cwfuzz::Check(vrl::CleanUserName(clean) == clean, "cleaning twice changes nothing");
   if (facts.Local) cwfuzz::Check(facts.BaudText == "Local", "a local run says Local");
+  if (*kind == vrl::DropFileKind::kDoor32 && !facts.Malformed && !facts.Local) {
+    // A handed-over line the door will take: a kind and a descriptor that can be one.
+    cwfuzz::Check(facts.Handed != vrl::HandedLine::kNone, "a handed line has a kind");
+    cwfuzz::Check(facts.Handle >= 0, "a handed line has a descriptor");
+  }
+  if (*kind != vrl::DropFileKind::kDoor32) {
+    cwfuzz::Check(facts.Handed == vrl::HandedLine::kNone, "only DOOR32.SYS hands a line over");
+  }
   for (const std::string& line : lines) vrl::HexValue(line);
   return 0;
 }

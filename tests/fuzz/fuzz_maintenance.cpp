@@ -9,11 +9,11 @@
 #include <string>
 
 #include "game/maintenance.h"
-#include "records/records.h"
 #include "game/tournament.h"
+#include "records/records.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tests/support/tournament_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/end_of_run.h"
 #include "vrl_lib/helpers.h"
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
 #include "game/shuffle.h"
 #include "game/tournament.h"
-#include "tests/support/tournament_files.h"
+#include "league/league.h"
+#include "records/records.h"
+#include "records/text.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 
 namespace {
 
@@ -83,5 +85,29 @@ int main(int argc, char** argv) {
         std::string("\5\0", 2) + Piece(Text(game::Encode(may))) + Piece("") + Piece("") +
             Piece(playerFile));
   Write(maintenance, "first-run", std::string("\2\x10", 2));
+
+  // The data editor's view: a month with players, champions and last month's results; and
+  // a player file cut short.
+  const fs::path editView = corpus / "edit_view";
+  Write(editView, "month",
+        Piece(playerFile) + Piece(Text(game::Encode(may))) + Piece(Text(game::Encode(result))));
+  Write(editView, "short-player-file", Piece(playerFile.substr(0, 700)) + Piece("") + Piece(""));
+
+  // A member's score packet with two players.
+  league::Packet packet;
+  packet.leagueId = "NORTH";
+  packet.boardId = "COURT";
+  packet.year = 2026;
+  packet.month = 5;
+  packet.sequence = 7;
+  for (const auto& p : players) {
+    league::PacketPlayer pl;
+    pl.name = game::TrimBlanks(p.Name);
+    pl.monthScore = p.MonthScore;
+    pl.dayScore[3] = p.DayScore[3];
+    packet.players.push_back(pl);
+  }
+  Write(corpus / "league_packet", "two-players",
+        Text(league::EncodePacket(packet, league::MakeKeyPair().secretKey)));
   return 0;
 }
