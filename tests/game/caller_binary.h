@@ -39,6 +39,21 @@ inline const std::string kEsc = "\x1b";
 // Longest wait for the program to show what the caller expects next.
 constexpr double kPatience = 15;
 
+// The DOOR.SYS a BBS writes for Ann Lee on COM1 at 38400 with an hour left and ANSI colour.
+inline std::string AnnLeesDoorSys() {
+  std::string doorSys;
+  for (int n = 1; n <= 36; ++n) {
+    std::string line;
+    if (n == 1) line = "COM1:";
+    if (n == 2) line = "38400";
+    if (n == 10) line = "Ann Lee";
+    if (n == 19) line = "60";
+    if (n == 20) line = "GR";
+    doorSys += line + "\r\n";
+  }
+  return doorSys;
+}
+
 // A caller at a terminal on the other side of crtwalls' standard input/output.
 class CallerSession {
  public:
@@ -229,17 +244,7 @@ class CallerBinary : public ::testing::Test {
     WriteConfig("DOOR.SYS");
     fs::copy_file(fs::path(CW_BINARY_DIR) / "data" / "CRTWALLS.SLB", dir.path() / "CRTWALLS.SLB");
 
-    std::string doorSys;
-    for (int n = 1; n <= 36; ++n) {
-      std::string line;
-      if (n == 1) line = "COM1:";
-      if (n == 2) line = "38400";
-      if (n == 10) line = "Ann Lee";
-      if (n == 19) line = "60";
-      if (n == 20) line = "GR";
-      doorSys += line + "\r\n";
-    }
-    dir.Write("DOOR.SYS", doorSys);
+    dir.Write("DOOR.SYS", AnnLeesDoorSys());
 
     // The current month's files, so the run finds nothing to maintain.
     cwtest::TestDoor helper;

@@ -85,17 +85,7 @@ class ClosingKilled : public ::testing::Test {
     original.Write("CRTWALLS.CFG", text);
     fs::copy_file(fs::path(CW_BINARY_DIR) / "data" / "CRTWALLS.SLB",
                   original.path() / "CRTWALLS.SLB");
-    std::string doorSys;
-    for (int n = 1; n <= 36; ++n) {
-      std::string line;
-      if (n == 1) line = "COM1:";
-      if (n == 2) line = "38400";
-      if (n == 10) line = "Ann Lee";
-      if (n == 19) line = "60";
-      if (n == 20) line = "GR";
-      doorSys += line + "\r\n";
-    }
-    original.Write("DOOR.SYS", doorSys);
+    original.Write("DOOR.SYS", callertest::AnnLeesDoorSys());
 
     // Last month: three players, two who scored, a day champion and an all-time champion.
     platform::SystemClock clock;
