@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/deps.sh
+bash scripts/deps.sh --build
 log="$root/build/play-build.log"
 mkdir -p "$root/build"
 echo "Building Court Walls (log: $log)..."
