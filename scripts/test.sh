@@ -15,10 +15,16 @@ for kind in release sanitize; do
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $kind tests"
-  skip=()
-  [ "$kind" = release ] && skip=(-E '^stress\.')
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${skip[@]}"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^stress\.'
+  if [ "$kind" = sanitize ]; then
+    echo "== the real program under load and killed"
+    if ! ctest --test-dir "$dir" -V -j "$jobs" -R '^stress\.' >"$dir/stress.log" 2>&1; then
+      cat "$dir/stress.log"
+      exit 1
+    fi
+    grep -E 'figures|tests passed' "$dir/stress.log"
+  fi
 done
 echo "== fuzzing"
 bash scripts/fuzz.sh 20 --seed 1
