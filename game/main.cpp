@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/shipped_files.h"
 #include "config/config_file.h"
+#include "config/shipped_files.h"
 #include "game/calendar.h"
 #include "game/closing.h"
 #include "game/main_flow.h"

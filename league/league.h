@@ -21,8 +21,8 @@
 
 namespace league {
 
-using platform::Bytes;
 using game::Currency;
+using platform::Bytes;
 
 // Sizes of the keys and digests (Ed25519 signatures and BLAKE2b digests through libsodium).
 inline constexpr size_t kPublicKeySize = 32;

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <set>
 
-#include "records/records.h"
 #include "game/score_screens.h"
 #include "game/shuffle.h"
+#include "records/records.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"

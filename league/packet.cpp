@@ -18,9 +18,9 @@
 #include <set>
 
 #include "config/config_file.h"
-#include "records/records.h"
 #include "game/shuffle.h"
 #include "league/league.h"
+#include "records/records.h"
 
 namespace league {
 

@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "records/records.h"
 #include "game/tournament.h"
 #include "league/league.h"
 #include "platform/clock.h"
+#include "records/records.h"
 #include "tests/game/board_door.h"
 #include "tests/game/caller_binary.h"
-#include "tests/support/tournament_files.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/helpers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "game/maintenance.h"
-#include "records/records.h"
 #include "game/tournament.h"
+#include "records/records.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
 

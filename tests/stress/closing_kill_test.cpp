@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
 #include "game/tournament.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/records.h"
 #include "tests/game/caller_binary.h"
-#include "tests/support/tournament_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/door.h"
 #include "vrl_lib/helpers.h"
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "config/node_table.h"
-#include "records/records.h"
 #include "game/tournament.h"
 #include "platform/clock.h"
+#include "records/records.h"
 #include "tests/game/caller_binary.h"
-#include "tests/support/tournament_files.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
 #include "vrl_lib/helpers.h"
 
 namespace {
@@ -168,8 +168,9 @@ TEST_F(ManyCallers, ThirtyTwoNewPlayersAtOnceEachKeepAWholeRecord) {
 
   std::vector<Caller> callers(kCallers);
   for (int n = 1; n <= kCallers; ++n) {
-    callers[n - 1].session = std::make_unique<CallerSession>(
-        dir.path(), std::vector<std::string>{}, std::vector<std::string>{"CWNODE=" + std::to_string(n)});
+    callers[n - 1].session =
+        std::make_unique<CallerSession>(dir.path(), std::vector<std::string>{},
+                                        std::vector<std::string>{"CWNODE=" + std::to_string(n)});
   }
   while (Turn(callers)) {
     if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kAllowedSeconds)) {
