@@ -296,6 +296,16 @@ class CallerBinary : public ::testing::Test {
              caller.screen.Row(17).find("end removal") != std::string::npos;
     })) << caller.Dump();
   }
+  // From the prompt after a hand: leaves the board without the scores and sees the door
+  // close and the program end.
+  static void LeaveToTheBbs(CallerSession& caller) {
+    caller.Type("q");
+    ASSERT_TRUE(caller.WaitForText(15, "See the scores first?")) << caller.Dump();
+    caller.Type("n");
+    ASSERT_TRUE(caller.WaitForText(3, "Closing the Wildcat Door and Returning to The Court BBS..."))
+        << caller.Dump();
+    EXPECT_EQ(caller.Finish(), 0);
+  }
   // Plays from the opening screen to a freshly dealt board.
   void ToTheBoard(CallerSession& caller) {
     ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();

@@ -41,12 +41,7 @@ TEST_F(CallerBinary, CallerPlaysAHandAndLeaves) {
   ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
   ASSERT_TRUE(caller.WaitForText(17, "leave the board")) << caller.Dump();
   EXPECT_EQ(caller.screen.Text(14, 11, 1), "2") << "two hands left today";
-  caller.Type("q");
-  ASSERT_TRUE(caller.WaitForText(15, "See the scores first?")) << caller.Dump();
-  caller.Type("n");
-  ASSERT_TRUE(caller.WaitForText(3, "Closing the Wildcat Door and Returning to The Court BBS..."))
-      << caller.Dump();
-  EXPECT_EQ(caller.Finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(LeaveToTheBbs(caller));
 
   const game::PlayerRecord saved = Saved();
   EXPECT_EQ(game::FixedText("ANN LEE", 30), saved.Name);

@@ -204,12 +204,7 @@ TEST_F(Door32Binary, TelnetCallerNegotiatesMidPlayPlaysAHandAndLeaves) {
   caller.Type(kIac + kWill + "\x1F" + k.Space(13).Space(16).Take());
   ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
   ASSERT_TRUE(caller.WaitForText(17, "leave the board")) << caller.Dump();
-  caller.Type("q");
-  ASSERT_TRUE(caller.WaitForText(15, "See the scores first?")) << caller.Dump();
-  caller.Type("n");
-  ASSERT_TRUE(caller.WaitForText(3, "Closing the Wildcat Door and Returning to The Court BBS..."))
-      << caller.Dump();
-  EXPECT_EQ(caller.Finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(LeaveToTheBbs(caller));
 
   const game::PlayerRecord saved = Saved();
   EXPECT_EQ(game::FixedText("ANN LEE", 30), saved.Name);
