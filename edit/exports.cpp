@@ -213,6 +213,7 @@ std::string WriteJson(const Table& table) {
 std::string HelpText() {
   return "Usage: cw_edit                 the data editor, on the sysop's terminal\n"
          "       cw_edit export WHAT [--json]\n"
+         "       cw_edit export page [--league] [-o FILE]\n"
          "       cw_edit --help\n"
          "\n"
          "Run in the door's data directory (the one holding CRTWALLS.CFG). The editor shows\n"
@@ -233,8 +234,16 @@ std::string HelpText() {
          "             hands_won: last month's results, ranked by total; champ_days lists\n"
          "             the days won, separated by blanks\n"
          "\n"
-         "Exit status: 0 done, 1 a file could not be read, 2 no CRTWALLS.CFG in the working\n"
-         "directory or a wrong command line.\n";
+         "export page writes the month's standings as one web page (HTML5, UTF-8, no script,\n"
+         "nothing loaded from elsewhere) in the bulletin's colours: the standings as the\n"
+         "standings screen ranks them, the all-time and last month's champion, every day's\n"
+         "champion and the time written. --league: the league's standings with each\n"
+         "player's board instead (needs CWLEAGUE.CFG). -o FILE writes the page whole under a\n"
+         "temporary name beside FILE and renames it, so a web server never serves half a\n"
+         "page; without -o it goes to standard output. A damaged data file writes nothing.\n"
+         "\n"
+         "Exit status: 0 done, 1 a file could not be read (or written), 2 no CRTWALLS.CFG in\n"
+         "the working directory (or no CWLEAGUE.CFG for --league) or a wrong command line.\n";
 }
 
 }  // namespace edit

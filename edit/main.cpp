@@ -1,6 +1,6 @@
 // cw_edit: the sysop's data editor, and the tournament's data for scripts and web pages.
 // With no arguments it runs on the sysop's own terminal; "export WHAT [--json]" writes an
-// export to standard output; "--help" says how.
+// export to standard output; "export page" writes the web page; "--help" says how.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,12 +12,15 @@
 #include "config/shipped_files.h"
 #include "edit/editor.h"
 #include "edit/exports.h"
+#include "edit/page.h"
 #include "edit/tournament_edits.h"
+#include "league/league.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
+#include "records/text.h"
 
 namespace {
 
@@ -70,6 +73,73 @@ int Export(const platform::Files& files, const std::string& what, bool json) {
   return std::fflush(stdout) == 0 ? kDone : kReadFailed;
 }
 
+// Writes the web page of the month (or of the league) to standard output, or whole to
+// `out` under a temporary name and renamed, so a web server never serves half a page.
+// A damaged file writes nothing: a page already there stays as it was.
+int ExportPage(const platform::Files& files, bool leaguePage, const std::string& out) {
+  const std::optional<config::DoorConfig> config = ReadConfig(files);
+  if (!config) return kUsage;
+  platform::SystemClock clock;
+  const edit::PageStamp stamp{clock.Date(), clock.TimeText()};
+  std::string page;
+  try {
+    const edit::TournamentView view = edit::ReadTournament(files);
+    for (const edit::FileProblem& p : view.problems) {
+      std::cerr << "cw_edit: " << p.name << " (" << p.size << " bytes) is damaged: " << p.what
+                << "\n";
+    }
+    if (!view.problems.empty()) return kReadFailed;
+    if (!leaguePage) {
+      page = edit::WriteStandingsPage(view, config->BBSName, stamp);
+    } else {
+      const std::optional<league::LeagueConfig> league = league::LoadLeague(files);
+      if (!league) {
+        std::cerr << "cw_edit: no " << league::kLeagueFile
+                  << " here; --league needs the board's league file.\n";
+        return kUsage;
+      }
+      // The league's month is the tournament's: the month the champions file was last
+      // brought into (today's until the first run makes one).
+      game::DateParts month = game::ParseDate(stamp.date);
+      if (view.hasChampions) {
+        const game::DateParts kept = game::ParseDate(view.champions.LastMonthDate);
+        if (kept.month >= 1 && kept.month <= 12 && kept.year > 0) month = kept;
+      }
+      const std::vector<league::Packet> packets =
+          league::StoredPackets(files, *league, month.year, month.month);
+      const league::LeagueMonth ranked = league::RankLeague(*league, packets);
+      const league::LeagueChampion last = league::ReadChampion(files);
+      page = edit::WriteLeaguePage(edit::LeaguePage{*league, ranked, last, month.year, month.month},
+                                   stamp);
+    }
+    if (!out.empty()) {
+      files.ReplaceWhole(out, std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+      return kDone;
+    }
+  } catch (const platform::RunError& e) {
+    std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
+    return kReadFailed;
+  }
+  std::fwrite(page.data(), 1, page.size(), stdout);
+  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+}
+
+// The arguments after "export page": --league and -o FILE, in any order; false when
+// anything else is there.
+bool PageArguments(const std::vector<std::string>& args, bool& leaguePage, std::string& out) {
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--league" && !leaguePage) {
+      leaguePage = true;
+    } else if (args[i] == "-o" && out.empty() && i + 1 < args.size() && !args[i + 1].empty()) {
+      out = args[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The editor on the sysop's terminal.
 int Interactive(const platform::Files& files) {
   const std::optional<config::DoorConfig> config = ReadConfig(files);
@@ -96,6 +166,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(edit::HelpText().c_str(), stdout);
     return kDone;
+  }
+  if (args[0] == "export" && args.size() >= 2 && args[1] == "page") {
+    bool leaguePage = false;
+    std::string out;
+    if (PageArguments(args, leaguePage, out)) return ExportPage(files, leaguePage, out);
   }
   if (args[0] == "export" && (args.size() == 2 || (args.size() == 3 && args[2] == "--json"))) {
     return Export(files, args[1], args.size() == 3);
