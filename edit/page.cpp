@@ -14,6 +14,31 @@ namespace {
 
 using game::Currency;
 
+// Appends text to a document with its markup characters as references.
+void AppendEscaped(std::string& out, const std::string& utf8) {
+  for (char ch : utf8) {
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+}
+
 // Code-page-437 line characters of the bulletin's rules.
 constexpr uint8_t kUpperHalfBlock = 0xDF;
 constexpr uint8_t kSingleLine = 0xC4;
@@ -65,7 +90,7 @@ class Html {
   }
   // Appends escaped text.
   Html& Text(const std::string& utf8) {
-    out_ += HtmlEscape(utf8);
+    AppendEscaped(out_, utf8);
     return *this;
   }
   // A span of text in one of the bulletin's colours (a class of the style sheet).
@@ -176,27 +201,7 @@ void CloseTable(Html& h, size_t rows, const std::string& none) {
 std::string HtmlEscape(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (char ch : utf8) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += ch;
-    }
-  }
+  AppendEscaped(out, utf8);
   return out;
 }
 
