@@ -21,10 +21,12 @@
 #include "league/league.h"
 #include "platform/clock.h"
 #include "records/records.h"
+#include "tests/edit/page_rows.h"
 #include "tests/game/board_door.h"
 #include "tests/game/caller_binary.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/tournament_files.h"
 #include "vrl_lib/helpers.h"
 
@@ -281,6 +283,21 @@ TEST(LeagueMail, TwoBoardsExchangeTheirScoresThroughBinkdAndBothRankBothPlayers)
     EXPECT_EQ(rows[2], "");
     EXPECT_TRUE(Packets(board->dir.path() / "IN").empty());
     EXPECT_NE(board->dir.Read(league::kLogFile).find("APPLIED"), std::string::npos);
+  }
+
+  // The league's web page, as cw_edit writes it on either board, lists both boards' players.
+  for (Board* board : {&a, &b}) {
+    const cwtest::CommandResult page =
+        cwtest::RunCommand({"sh", "-c",
+                            "cd '" + board->dir.path().string() + "' && '" + CW_BINARY_DIR +
+                                "/edit/cw_edit' export page --league"});
+    EXPECT_EQ(page.status, 0) << page.err;
+    std::vector<std::string> rows;
+    for (const auto& row : pagetest::TableRows(page.out, "standings")) {
+      rows.push_back(row.at(0) + " " + row.at(1) + " / " + row.at(2) + " " + row.at(5));
+    }
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"1. ANN LEE / Board 1 800", "2. BOB RAY / Board 2 800"}));
   }
 }
 
