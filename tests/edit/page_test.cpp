@@ -174,6 +174,12 @@ TEST_F(PageMonth, CwEditWritesThePageWholeOrLeavesTheOldOne) {
   EXPECT_EQ(TableRows(page, "standings").size(), 7u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "www"), fs::directory_iterator()), 1);
 
+  // A directory that is not there: status 1 and one line; nothing is made.
+  const cwtest::CommandResult nowhere = CwEdit(dir.path(), "export page -o nowhere/index.html");
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(Lines(nowhere.err), 1) << nowhere.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
   // A damaged player file: its name and size, status 1, and the page left as it was.
   dir.Write("CRTWALLS.DAT", PlayerFile().substr(0, 2 * game::PlayerRecord::kSize + 10));
   const cwtest::CommandResult kept = CwEdit(dir.path(), "export page -o www/index.html");
