@@ -120,6 +120,7 @@ class Html {
   }
   // Reserves room for a large page.
   void Reserve(size_t bytes) { out_.reserve(bytes); }
+  // The finished document, handed over.
   std::string Take() { return std::move(out_); }
 
  private:

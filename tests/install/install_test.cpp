@@ -97,6 +97,11 @@ TEST_F(StagedInstall, HoldsTheProgramsTheShippedFilesTheManualAndTheGuide) {
     EXPECT_EQ(installed, ReadFile(data / file)) << file << " differs from the build's";
   }
   EXPECT_NE(ReadFile(In("share/doc/crtwalls/guide.md")).find("# Court Walls"), std::string::npos);
+  EXPECT_NE(ReadFile(In("share/doc/crtwalls/examples/crtwalls-page.service"))
+                .find("ExecStart=/usr/bin/cw_edit export page -o "),
+            std::string::npos);
+  EXPECT_NE(ReadFile(In("share/doc/crtwalls/examples/crtwalls-page.timer")).find("[Timer]"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(In("bin/cw_default_config"))) << "a build helper, not a sysop's program";
 }
 
