@@ -78,6 +78,10 @@ TEST_F(PageMonth, EveryRecordTextIsEscapedAndNoControlCharacterIsWritten) {
   EXPECT_NE(page.find(">Dee &quot;Ace&quot; O&#39;Neil</td>"), std::string::npos);
   EXPECT_NE(page.find("<title>Court Walls Score Card - Joe&#39;s &lt;BBS&gt;</title>"),
             std::string::npos);
+  // Nothing for the browser to fetch or run: no address, no script, no image.
+  for (const char* asked : {"src=", "href=", "url(", "@import", "<img", "<link", "<iframe"}) {
+    EXPECT_EQ(page.find(asked), std::string::npos) << asked;
+  }
   for (const char ch : page) {
     const auto u = static_cast<unsigned char>(ch);
     EXPECT_TRUE(u >= 0x20 || ch == '\n') << "control character " << static_cast<int>(u);
