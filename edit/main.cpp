@@ -20,7 +20,6 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
-#include "records/text.h"
 
 namespace {
 
@@ -92,25 +91,13 @@ int ExportPage(const platform::Files& files, bool leaguePage, const std::string&
     if (!leaguePage) {
       page = edit::WriteStandingsPage(view, config->BBSName, stamp);
     } else {
-      const std::optional<league::LeagueConfig> league = league::LoadLeague(files);
-      if (!league) {
+      std::optional<std::string> made = edit::WriteLeaguePage(files, view, stamp);
+      if (!made) {
         std::cerr << "cw_edit: no " << league::kLeagueFile
                   << " here; --league needs the board's league file.\n";
         return kUsage;
       }
-      // The league's month is the tournament's: the month the champions file was last
-      // brought into (today's until the first run makes one).
-      game::DateParts month = game::ParseDate(stamp.date);
-      if (view.hasChampions) {
-        const game::DateParts kept = game::ParseDate(view.champions.LastMonthDate);
-        if (kept.month >= 1 && kept.month <= 12 && kept.year > 0) month = kept;
-      }
-      const std::vector<league::Packet> packets =
-          league::StoredPackets(files, *league, month.year, month.month);
-      const league::LeagueMonth ranked = league::RankLeague(*league, packets);
-      const league::LeagueChampion last = league::ReadChampion(files);
-      page = edit::WriteLeaguePage(edit::LeaguePage{*league, ranked, last, month.year, month.month},
-                                   stamp);
+      page = std::move(*made);
     }
     if (!out.empty()) {
       files.ReplaceWhole(out, std::span<const uint8_t>(

@@ -350,4 +350,19 @@ std::string WriteLeaguePage(const LeaguePage& page, const PageStamp& stamp) {
   return h.Take();
 }
 
+std::optional<std::string> WriteLeaguePage(const platform::Files& files, const TournamentView& view,
+                                           const PageStamp& stamp) {
+  const std::optional<league::LeagueConfig> config = league::LoadLeague(files);
+  if (!config) return std::nullopt;
+  game::DateParts month = game::ParseDate(stamp.date);
+  if (view.hasChampions) {
+    const game::DateParts kept = game::ParseDate(view.champions.LastMonthDate);
+    if (kept.month >= 1 && kept.month <= 12 && kept.year > 0) month = kept;
+  }
+  const league::LeagueMonth ranked =
+      league::RankLeague(*config, league::StoredPackets(files, *config, month.year, month.month));
+  const league::LeagueChampion last = league::ReadChampion(files);
+  return WriteLeaguePage(LeaguePage{*config, ranked, last, month.year, month.month}, stamp);
+}
+
 }  // namespace edit

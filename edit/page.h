@@ -4,10 +4,12 @@
 // other address. Every text taken from a record is escaped.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "edit/tournament_edits.h"
 #include "league/league.h"
+#include "platform/files.h"
 
 namespace edit {
 
@@ -34,6 +36,12 @@ struct LeaguePage {
   int monthNumber = 0;  // 1 to 12
 };
 std::string WriteLeaguePage(const LeaguePage& page, const PageStamp& stamp);
+// The league's page from the data directory: the league file, the packets stored for the
+// tournament's month (the month the champions file was last brought into, today's until
+// a run makes one) and last month's league champion. Nothing without a league file; a
+// league file that cannot be used throws its error.
+std::optional<std::string> WriteLeaguePage(const platform::Files& files, const TournamentView& view,
+                                           const PageStamp& stamp);
 
 // Text for an HTML document: "&", "<", ">", '"' and "'" as character references.
 std::string HtmlEscape(const std::string& utf8);
