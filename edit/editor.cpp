@@ -189,7 +189,7 @@ class Editor {
     for (;;) {
       const setup::FieldEdit edit =
           setup::EditField(io_, text, setup::kHelpTop + 1, kHelpText, false, digitsOnly,
-                           setup::kAttrField, setup::kAttrEditing);
+                           setup::kAttrField, setup::kAttrEditing, setup::FieldShape{0, true});
       text = edit.text;
       if (edit.key == setup::kEsc) return std::nullopt;
       if (edit.key == setup::kEnter) return game::TrimBlanks(text);
