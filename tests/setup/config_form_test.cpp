@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -551,6 +552,34 @@ TEST_F(NodeDirTest, TableThatCannotBeCreatedIsRefusedAndTheFormGoesOn) {
   RunSaved();
   EXPECT_EQ(Line(11), "");
   EXPECT_EQ(Line(1), "The Court BBS");
+}
+
+// The shipped screens: the pop-ups and the node-table editor stay clear of the help
+// window's frame on row 17, whatever covers the form above it.
+TEST_F(NodeDirTest, PopUpsAndTheNodeTableLeaveTheHelpFrameWhole) {
+  std::filesystem::copy_file(std::filesystem::path(CW_BINARY_DIR) / "data" / "CRTWALLS.SLB",
+                             dir.path() / "CRTWALLS.SLB",
+                             std::filesystem::copy_options::overwrite_existing);
+  RunToWait();
+  const std::string frame = Text(17, 3, 76);
+  ASSERT_NE(frame.find("Help"), std::string::npos) << frame;
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+  } cases[] = {
+      {"create the node table", [&] { UpToField(11).Retype("nodes").Press(kUp); }},
+      {"node-table editor", [&] { UpToField(11).Retype("nodes").Press(kUp).Type("y"); }},
+      {"unusable directory", [&] { UpToField(11).Retype("no/such/dir").Press(kUp); }},
+      {"no bulletin directory", [&] { ToField(7).Retype("/no/such/dir/cw.asc").Press(kEnter); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.path() / "nodes" / "DOORINFO.DAT");
+    c.keys();
+    RunToWait();
+    EXPECT_NE(Row(14) + Row(4), std::string(160, ' '));  // something covers the form
+    EXPECT_EQ(Text(17, 3, 76), frame);
+  }
 }
 
 }  // namespace
