@@ -21,11 +21,11 @@ bool IsCharacterKey(const std::string& key) {
   return b >= 32 && b != 127;
 }
 
-// The place after the last non-blank character, or the last place when the field is full.
-int EndPosition(const std::string& field) {
+// The place after the last non-blank character, or `lastPlace` when the field is full.
+int EndPosition(const std::string& field, int lastPlace) {
   const size_t last = field.find_last_not_of(' ');
   if (last == std::string::npos) return 0;
-  return static_cast<int>(std::min(last + 1, field.size() - 1));
+  return std::min(static_cast<int>(last) + 1, lastPlace);
 }
 
 }  // namespace
@@ -35,23 +35,38 @@ bool DigitsOnlyChar(char c) {
 }
 
 FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool capitals,
-                    bool digitsOnly, uint8_t restAttr, uint8_t editAttr) {
+                    bool digitsOnly, uint8_t restAttr, uint8_t editAttr, FieldShape shape) {
   std::string field = capitals ? Capitals(text) : text;
   const std::string original = field;
   const int width = static_cast<int>(field.size());
+  const int shown = shape.shown > 0 && shape.shown < width ? shape.shown : width;
+  // With stopAtEnd the cursor may stand on the place after the last character.
+  const int lastPlace = shape.stopAtEnd ? width : width - 1;
   int pos = 0;
+  int first = 0;  // the first character in view
   bool insert = false;
   std::string key;
 
-  io.PutText(row, col, field, editAttr);
+  // Draws the part of the field in view, the cursor's place kept inside it.
+  const auto draw = [&](uint8_t attr) {
+    if (pos < first) first = pos;
+    if (pos >= first + shown) first = pos - shown + 1;
+    std::string view =
+        field.substr(static_cast<size_t>(std::min(first, width)), static_cast<size_t>(shown));
+    view.resize(static_cast<size_t>(shown), ' ');
+    io.PutText(row, col, view, attr);
+  };
+
+  draw(editAttr);
   io.console.ShowCursor(true);
   for (bool editing = width > 0; editing;) {
     io.console.CursorBlock(insert);
-    io.console.Locate(row, col + pos);
+    io.console.Locate(row, col + pos - first);
     key = io.WaitKey();
     if (IsCharacterKey(key)) {
       char c = key[0];
       if (digitsOnly && !DigitsOnlyChar(c)) continue;
+      if (pos == width) continue;  // the field is full: it stops at its limit
       if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       if (insert) {
         field.insert(field.begin() + pos, c);
@@ -59,7 +74,7 @@ FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool
       } else {
         field[pos] = c;
       }
-      if (pos == width - 1) {
+      if (pos == width - 1 && !shape.stopAtEnd) {
         editing = false;
       } else {
         ++pos;
@@ -73,8 +88,10 @@ FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool
         --pos;
       }
     } else if (IsExtended(key, platform::scan::kDel)) {
-      field.erase(field.begin() + pos);
-      field.push_back(' ');
+      if (pos < width) {
+        field.erase(field.begin() + pos);
+        field.push_back(' ');
+      }
     } else if (IsExtended(key, platform::scan::kLeft)) {
       if (pos == 0) {
         editing = false;
@@ -82,7 +99,7 @@ FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool
         --pos;
       }
     } else if (IsExtended(key, platform::scan::kRight)) {
-      if (pos == width - 1) {
+      if (pos >= width - 1) {
         editing = false;
       } else {
         ++pos;
@@ -90,7 +107,7 @@ FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool
     } else if (IsExtended(key, platform::scan::kHome)) {
       pos = 0;
     } else if (IsExtended(key, platform::scan::kEnd)) {
-      pos = EndPosition(field);
+      pos = EndPosition(field, lastPlace);
     } else if (IsExtended(key, platform::scan::kIns)) {
       insert = !insert;
     } else if (IsExtended(key, platform::scan::kAltC)) {
@@ -102,11 +119,12 @@ FieldEdit EditField(SetupIo& io, const std::string& text, int row, int col, bool
     } else {
       editing = false;  // Enter, Esc, Tab, other controls and other extended keys
     }
-    io.PutText(row, col, field, editAttr);
+    draw(editAttr);
   }
   if (width == 0) key = io.WaitKey();
 
-  io.PutText(row, col, field, restAttr);
+  pos = 0;
+  draw(restAttr);
   io.console.CursorBlock(false);
   io.console.ShowCursor(false);
   return {field, key};

@@ -189,7 +189,7 @@ class Editor {
     for (;;) {
       const setup::FieldEdit edit =
           setup::EditField(io_, text, setup::kHelpTop + 1, kHelpText, false, digitsOnly,
-                           setup::kAttrField, setup::kAttrEditing);
+                           setup::kAttrField, setup::kAttrEditing, setup::FieldShape{0, true});
       text = edit.text;
       if (edit.key == setup::kEsc) return std::nullopt;
       if (edit.key == setup::kEnter) return game::TrimBlanks(text);
@@ -284,8 +284,8 @@ class Editor {
           "{Esc} back to the players");
     io_.PutText(2, 2, "Name", kLabel);
     io_.PutText(2, 8, game::TrimBlanks(p.Name), kWhite);
-    io_.PutText(2, 60, "Record", kLabel);
-    io_.PutText(2, 67, std::to_string(number), kWhite);
+    io_.PutText(2, 63, "Record", kLabel);
+    io_.PutText(2, 70, std::to_string(number), kWhite);
     const std::string counts = "Month score " + Score(p.MonthScore) + "   Bonus " +
                                Score(game::ChampionBonus(champions_, number)) + "   Hands won " +
                                std::to_string(p.HandsWon) + "   Days played " +
@@ -337,7 +337,10 @@ class Editor {
       Message(*problem);
       return;
     }
-    if (!Confirm("Rename \"" + game::TrimBlanks(p.Name) + "\" to \"" + *name + "\"?")) return;
+    if (!Confirm("Rename \"" + game::TrimBlanks(p.Name) + "\" to \"" + game::FoldUpper(*name) +
+                 "\"?")) {
+      return;
+    }
     const platform::Bytes shown = view_.stored[static_cast<size_t>(number - 1)];
     Do([&] { return RenamePlayer(Context(), number, shown, *name); });
   }
@@ -390,15 +393,14 @@ class Editor {
                     0x07);
       } else {
         const game::ChampionsRecord& c = view_.champions;
-        for (int k = 0; k < 3; ++k)
-          io_.PutText(2, 2 + 26 * k, "Day Champion         Score", kLabel);
+        for (int k = 0; k < 3; ++k) io_.PutText(2, 2 + 26 * k, "Day Champion        Score", kLabel);
         const game::DateParts today = game::ParseDate(io_.clock.Date());
         const int days = game::MonthLength(today.month, today.year);
         for (int day = 1; day <= days; ++day) {
           const int col = (day - 1) / 11, row = (day - 1) % 11;
           io_.PutText(3 + row, 2 + 26 * col,
                       game::RightAligned(std::to_string(day), 3) + " " +
-                          Fit(game::TrimBlanks(c.DayChampName[day]), 14) +
+                          Fit(game::TrimBlanks(c.DayChampName[day]), 13) +
                           game::RightAligned(Score(c.DayChampScore[day]), 8),
                       kWhite);
         }

@@ -203,7 +203,9 @@ EditResult RenamePlayer(const EditContext& c, int number, const platform::Bytes&
   if (const std::optional<std::string> problem = NameProblem(newName)) {
     return Not(Outcome::kRefused, *problem);
   }
-  const std::string stored = game::FixedText(game::TrimBlanks(newName), PlayerRecord::kNameWidth);
+  // Stored in capitals, as the game stores every caller's name.
+  const std::string stored =
+      game::FixedText(game::FoldUpper(game::TrimBlanks(newName)), PlayerRecord::kNameWidth);
   return EditPlayer(c, number, shown, true,
                     [&](std::vector<PlayerRecord>& all, std::optional<ChampionsRecord>& champ) {
                       const std::string key = game::NameKey(stored);

@@ -1,5 +1,4 @@
 // crtwalls: the Court Walls door game.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "vrl_lib/screens.h"
 #include "vrl_lib/startup.h"
 #include "vrl_lib/sysop.h"
+#include "vrl_lib/sysop_stderr.h"
 
 namespace {
 
@@ -45,25 +45,6 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
 bool HasWord(int argc, char** argv, const std::string& word) {
   for (int i = 1; i < argc; ++i) {
     if (config::Upper(argv[i]) == word) return true;
-  }
-  return false;
-}
-
-// True when standard error is the same file as the caller's line (its descriptor, or the
-// standard input/output it runs on): the sysop's words must never reach a caller.
-bool StderrIsCallersLine(const vrl::CallerLine& line, const vrl::Door& d) {
-  struct stat err {};
-  if (fstat(STDERR_FILENO, &err) != 0) return true;  // nowhere to say it
-  if (d.LocalMode) return false;                     // no caller
-  std::vector<int> fds;
-  if (line.connection && line.connection->PollFd() >= 0) fds.push_back(line.connection->PollFd());
-  if (line.OnStandardIo(d)) {
-    fds.push_back(STDIN_FILENO);
-    fds.push_back(STDOUT_FILENO);
-  }
-  for (const int fd : fds) {
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_dev == err.st_dev && st.st_ino == err.st_ino) return true;
   }
   return false;
 }
@@ -102,13 +83,16 @@ int main(int argc, char** argv) {
   vrl::StartUpPlan plan;
   plan.commandTail = vrl::CommandTail(argc, argv);
   plan.steps = vrl::CallerRunSteps(line);
-  plan.attachConsole = [&local, &line](vrl::Door& door, bool localRun) {
+  bool localKnown = false;  // the run is known to be the sysop's at the console
+  plan.attachConsole = [&local, &line, &localKnown](vrl::Door& door, bool localRun) {
+    localKnown = localRun;
     AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
   };
-  // Why the run stopped, for the sysop who started it from a shell; said once it is over.
+  // Why the run stopped, for the sysop who started it from a shell; said once it is over,
+  // and never where a caller could read it.
   std::string toSysop;
   d.hooks.tellSysop = [&](const std::string& reason) {
-    if (!StderrIsCallersLine(line, d)) toSysop = reason;
+    if (vrl::StderrMayTellSysop(STDERR_FILENO, line, d, localKnown)) toSysop = reason;
   };
 
   try {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing; with
 # --build only those that building the programs needs. For the tests: dpkg-dev and file let
-# CPack work out the package's dependencies, man-db checks the manual pages, inetutils-telnet,
-# binkd and strace are real peers and tools of the tests, clang-14 builds the fuzz targets;
-# chromium renders the web page of cw_edit, libpng-dev reads its screenshot, tidy checks it.
+# CPack work out the package's dependencies, man-db checks the manual pages, lintian checks
+# the package, inetutils-telnet, binkd and strace are real peers and tools of the tests,
+# clang-14 builds the fuzz targets; chromium renders the web page of cw_edit, libpng-dev
+# reads its screenshot, tidy checks it.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config libncurses-dev libtelnet-dev libsodium-dev)
 if [ "${1:-}" != "--build" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux inetutils-telnet dpkg-dev file man-db
-             binkd clang-14 libclang-rt-14-dev strace chromium libpng-dev tidy)
+             lintian binkd clang-14 libclang-rt-14-dev strace chromium libpng-dev tidy)
 fi
 need=()
 for pkg in "${packages[@]}"; do

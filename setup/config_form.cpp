@@ -16,7 +16,6 @@ namespace setup {
 
 namespace {
 
-constexpr size_t kLongestLine = 80;  // a longer line of the file goes on as the next one
 constexpr char kCtrlZ = '\x1a';
 constexpr int kMessageTicks = 54;  // about three seconds
 
@@ -91,15 +90,11 @@ bool IsNo(const std::string& key) {
   return key == "N" || key == "n";
 }
 
-// The lines of the file as the form reads them: cut at 80 characters, Ctrl-Z dropped.
+// The lines of the file as the form reads them: whole, a Ctrl-Z at the end dropped.
 std::vector<std::string> FormLines(std::span<const uint8_t> bytes) {
   std::vector<std::string> lines;
   for (std::string line : config::SplitLines(bytes)) {
     while (!line.empty() && line.back() == kCtrlZ) line.pop_back();
-    while (line.size() > kLongestLine) {
-      lines.push_back(line.substr(0, kLongestLine));
-      line.erase(0, kLongestLine);
-    }
     lines.push_back(line);
   }
   return lines;
@@ -150,8 +145,10 @@ void SetupForm::Run() {
     io_.BlankHelpWindow();
     io_.ShowSetupScreen(kFirstHelp + n, false);
     const FormField& f = kFields[n - 1];
-    FieldEdit edit = EditField(io_, Fit(entries_[n - 1], f.width), f.row, kFieldColumn, f.capitals,
-                               f.digitsOnly, RestAttr(n), kAttrEditing);
+    // A field stops at its limit, so a long text never runs on over its own start.
+    FieldEdit edit =
+        EditField(io_, Fit(entries_[n - 1], f.Capacity()), f.row, kFieldColumn, f.capitals,
+                  f.digitsOnly, RestAttr(n), kAttrEditing, FieldShape{f.width, true});
     entries_[n - 1] = edit.text;
     const std::string& key = edit.key;
     if (IsRuleKey(key) && ApplyRule(n, key)) continue;

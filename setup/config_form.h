@@ -15,31 +15,37 @@ namespace setup {
 inline constexpr int kFormFields = 14;
 inline constexpr int kFieldColumn = 28;  // every field starts here
 inline constexpr int kNodeTableField = 11;
+// The longest path the path entries (7, 8 and 11) take; they scroll sideways in their field.
+inline constexpr int kLongestPath = 255;
 
 // Where a form field sits and what it takes.
 struct FormField {
   int row;
-  int width;
+  int width;  // cells on the screen
   bool capitals;
   bool digitsOnly;
+  int length = 0;  // characters it takes when more than its width (a path), else 0
+
+  // The characters the field takes.
+  constexpr int Capacity() const { return length > width ? length : width; }
 };
 
 // Fields 1 to 14 (index 0 is field 1); field n edits entry n of the configuration file.
 inline constexpr std::array<FormField, kFormFields> kFields = {{
-    {2, 40, false, false},   // 1 BBSName
-    {3, 40, false, false},   // 2 SysopName
-    {4, 1, true, false},     // 3 multi-node switch, Y or N
-    {5, 1, true, false},     // 4 log, Y or N (written as LOG or NOLOG)
-    {6, 20, false, false},   // 5 BBSType
-    {7, 12, true, false},    // 6 DropFileName
-    {8, 40, true, false},    // 7 PlainBulletinPath
-    {9, 40, true, false},    // 8 AnsiBulletinPath
-    {10, 50, false, false},  // 9 CommentLine
-    {11, 20, true, false},   // 10 NodeVariable
-    {12, 40, true, false},   // 11 NodeTableDir
-    {14, 1, false, true},    // 12 HandsPerDay
-    {15, 2, false, true},    // 13 OtherDaysPerDay
-    {16, 2, false, true},    // 14 AheadFromDay
+    {2, 40, false, false},                // 1 BBSName
+    {3, 40, false, false},                // 2 SysopName
+    {4, 1, true, false},                  // 3 multi-node switch, Y or N
+    {5, 1, true, false},                  // 4 log, Y or N (written as LOG or NOLOG)
+    {6, 20, false, false},                // 5 BBSType
+    {7, 12, true, false},                 // 6 DropFileName
+    {8, 40, true, false, kLongestPath},   // 7 PlainBulletinPath
+    {9, 40, true, false, kLongestPath},   // 8 AnsiBulletinPath
+    {10, 50, false, false},               // 9 CommentLine
+    {11, 20, true, false},                // 10 NodeVariable
+    {12, 40, true, false, kLongestPath},  // 11 NodeTableDir
+    {14, 1, false, true},                 // 12 HandsPerDay
+    {15, 2, false, true},                 // 13 OtherDaysPerDay
+    {16, 2, false, true},                 // 14 AheadFromDay
 }};
 
 // The working copy: entry n at index n - 1, entry 4 held as "Y" or "N".
@@ -48,8 +54,8 @@ using Entries = std::array<std::string, kFormFields>;
 // The text cut or padded with blanks to `width`.
 std::string Fit(const std::string& text, int width);
 
-// Reads the configuration file's bytes into the working copy: fourteen lines of at most 80
-// characters (a longer line goes on as the next one), a Ctrl-Z ending a line dropped,
+// Reads the configuration file's bytes into the working copy: fourteen lines, each kept
+// whole (a path longer than a screen line stays one entry), a Ctrl-Z ending a line dropped,
 // missing lines empty; a file in the earlier layout (line 7 LOG or NOLOG) is rearranged;
 // entry 4 becomes "Y" for LOG and "N" otherwise.
 Entries ReadEntries(std::span<const uint8_t> bytes);

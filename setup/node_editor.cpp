@@ -19,6 +19,9 @@ constexpr int kEditorFrame = 73;
 constexpr int kListHelp = 74;
 constexpr int kFirstFieldHelp = 75;  // Port, Irq and DropDir: 75, 76, 77
 
+// The record's fields are as wide as their bytes in the table: each stops at its limit.
+constexpr FieldShape kStopAtLimit{0, true};
+
 // The part of the screen the editor covers and puts back.
 constexpr int kFrameTop = 3, kFrameLeft = 8, kFrameBottom = 19, kFrameRight = 73;
 
@@ -127,12 +130,13 @@ void NodeTableEditor::EditRecord() {
     FieldEdit edit;
     switch (field) {
       case 1:
-        edit =
-            EditField(io_, record_.Port, row_, kPortColumn, true, false, kAttrPlain, kAttrEditing);
+        edit = EditField(io_, record_.Port, row_, kPortColumn, true, false, kAttrPlain,
+                         kAttrEditing, kStopAtLimit);
         record_.Port = edit.text;
         break;
       case 2:
-        edit = EditField(io_, record_.Irq, row_, kIrqColumn, true, true, kAttrPlain, kAttrEditing);
+        edit = EditField(io_, record_.Irq, row_, kIrqColumn, true, true, kAttrPlain, kAttrEditing,
+                         kStopAtLimit);
         record_.Irq = edit.text;
         break;
       default: {
@@ -140,7 +144,7 @@ void NodeTableEditor::EditRecord() {
           record_.DropDir = Fit(DefaultDropDir(bbsType_, current_), config::kDropDirWidth);
         }
         edit = EditField(io_, record_.DropDir, row_, kDropDirColumn, true, false, kAttrPlain,
-                         kAttrEditing);
+                         kAttrEditing, kStopAtLimit);
         const std::string dir = config::CloseDirectory(config::Trim(config::Upper(edit.text)));
         record_.DropDir = Fit(dir, config::kDropDirWidth);
         io_.PutText(row_, kDropDirColumn, record_.DropDir, kAttrPlain);

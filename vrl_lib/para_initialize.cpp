@@ -21,6 +21,14 @@ bool Holds(const std::string& tail, const char* word) {
   return tail.find(word) != std::string::npos;
 }
 
+// The text after `word` up to the next blank, or "" when the word does not occur.
+std::string ValueOf(const std::string& tail, const std::string& word) {
+  const size_t at = tail.find(word);
+  if (at == std::string::npos) return "";
+  const size_t start = at + word.size();
+  return tail.substr(start, tail.find(' ', start) - start);
+}
+
 // Starts a sibling program through the given step, or RunSibling; the line saying why it
 // could not run, or "" (always "" through the step).
 std::string StartProgram(Door& d, const StartSteps& steps, const std::string& suffix) {
@@ -102,6 +110,7 @@ CommandOptions ParseCommandTail(const std::string& tail) {
   o.alias = Holds(text, "ALIAS");
   o.utf8 = Holds(text, "UTF8");
   o.raw = Holds(text, "RAW");
+  o.dropFile = ValueOf(text, "DROPFILE=");
   return o;
 }
 
@@ -145,6 +154,12 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
     RunSysopProgram(d, steps, options.action);
   }
 
+  // The list of words helps the sysop who has no configuration yet as much as any other.
+  if (options.action == CommandOptions::Action::kHelp) {
+    d.ErrorStage = 1;
+    ErrorStop(d, 0);
+  }
+
   if (!d.files.Exists(d.ConfigPath)) {
     if (options.local) {
       // The sysop at the console sets the door up; the game does not start afterwards.
@@ -167,7 +182,7 @@ void ParaInitialize(Door& d, const std::string& commandTail, const StartSteps& s
   d.SysopName = c.SysopName;
   d.LogSetting = c.LogSetting;
   d.BBSType = c.BBSType;
-  d.DropFileName = c.DropFileName;
+  d.DropFileName = options.dropFile.empty() ? c.DropFileName : options.dropFile;
   d.PlainBulletinPath = c.PlainBulletinPath;
   d.AnsiBulletinPath = c.AnsiBulletinPath;
   d.CommentLine = c.CommentLine;

@@ -22,6 +22,9 @@ struct CommandOptions {
   bool alias = false;   // "ALIAS" occurs: play under the caller's alias
   bool utf8 = false;    // "UTF8" occurs: the caller's terminal speaks UTF-8
   bool raw = false;     // "RAW" occurs: an inherited socket is a plain byte stream
+  // "DROPFILE=name": the drop file of this run in place of the configured one, so that
+  // nodes of different kinds (standard I/O and DOOR32.SYS sockets) share one data directory.
+  std::string dropFile;
 };
 
 // The command tail of a program run: its arguments joined by blanks.
@@ -55,7 +58,9 @@ std::string SiblingName(const Door& d, const std::string& suffix);
 std::string RunSibling(Door& d, const std::string& name);
 
 // Reads the configuration (entries 1-11) into the door, acts on the command tail and sets
-// up a local run (player, "Local", 99 minutes). Does not return when it starts a sibling
+// up a local run (player, "Local", 99 minutes). A DROPFILE= word replaces the configured
+// drop-file name for this run; "?" shows its list with or without a configuration. Does
+// not return when it starts a sibling
 // program, for the help option, or when the configuration cannot be read: the run then
 // ends (EndOfRun) after the program or with the notice of its stage. SETUP and EDIT start
 // their programs whatever state the configuration file is in. Without a configuration

@@ -34,6 +34,7 @@ TEST(CwEditInTmux, CrtwallsEditRenamesAPlayerAndTheDayHeHolds) {
   const int today = game::ParseDate(date).day;
   game::PlayerRecord ann = tourtest::Player("ANN", 1200);
   game::PlayerRecord bob = tourtest::Player("BOB", 2500);
+  bob.LastVisitDate = date;
   bob.DayScore[today] = game::Currency::Points(700);
   tourtest::WritePlayers(dir.path(), {ann, bob});
   game::ChampionsRecord champions = game::NewChampionsRecord(date);
@@ -50,27 +51,34 @@ TEST(CwEditInTmux, CrtwallsEditRenamesAPlayerAndTheDayHeHolds) {
   ASSERT_TRUE(tmux.WaitFor("2,500")) << tmux.Screen();
   tmux.Press("Enter");  // BOB leads the standings and is chosen
   ASSERT_TRUE(tmux.WaitFor("a player's card")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Last visit " + date + "  Record 2")) << tmux.Screen();
   tmux.Type("n");
   ASSERT_TRUE(tmux.WaitFor("The new name")) << tmux.Screen();
   tmux.Press("M-c");
   tmux.Type("Robert Q. Smith");
   tmux.Press("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Rename \"BOB\" to \"Robert Q. Smith\"?")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Rename \"BOB\" to \"ROBERT Q. SMITH\"?")) << tmux.Screen();
   tmux.Type("y");
   ASSERT_TRUE(tmux.WaitFor("Renamed.")) << tmux.Screen();
   tmux.Press("Space");
-  ASSERT_TRUE(tmux.WaitFor("Name  Robert Q. Smith")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Name  ROBERT Q. SMITH")) << tmux.Screen();
+  tmux.Press("Escape");
+  ASSERT_TRUE(tmux.WaitFor("this month's players")) << tmux.Screen();
+  // The champions' columns stand apart, today's champion under the new name.
+  tmux.Type("c");
+  ASSERT_TRUE(tmux.WaitFor("Day Champion        Score Day Champion")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("ROBERT Q. SMI")) << tmux.Screen();
   tmux.Press("Escape");
   ASSERT_TRUE(tmux.WaitFor("this month's players")) << tmux.Screen();
   tmux.Press("Escape");
   ASSERT_TRUE(tmux.WaitForExit()) << "the game ends when the editor returns\n" << tmux.Screen();
 
   std::string expected = players;
-  expected.replace(504, 30, game::FixedText("Robert Q. Smith", 30));
+  expected.replace(504, 30, game::FixedText("ROBERT Q. SMITH", 30));
   EXPECT_EQ(dir.Read("CRTWALLS.DAT"), expected) << "only record 2's name changed";
   std::string expectedChamps = champs;
   expectedChamps.replace(164 + 30 * static_cast<size_t>(today), 30,
-                         game::FixedText("Robert Q. Smith", 30));
+                         game::FixedText("ROBERT Q. SMITH", 30));
   EXPECT_EQ(dir.Read("CRTWALLS.CHP"), expectedChamps) << "today's champion name followed";
 }
 

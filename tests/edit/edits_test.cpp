@@ -30,11 +30,12 @@ TEST_F(EditFixture, RenameTakesTheDayChampionsAlongAndLeavesTheOtherRecordsAsThe
 
   const std::string after = PlayerFile();
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(after.substr(504, 30), game::FixedText("Robert Smith", 30));
+  EXPECT_EQ(after.substr(504, 30), game::FixedText("ROBERT SMITH", 30))
+      << "stored in capitals, as the game stores names";
   EXPECT_EQ(after.substr(0, 504), before.substr(0, 504));
   EXPECT_EQ(after.substr(534), before.substr(534)) << "only the name of record 2 changed";
   const game::ChampionsRecord c = StoredChampions();
-  for (int day : {3, 4, 5}) EXPECT_EQ(game::TrimBlanks(c.DayChampName[day]), "Robert Smith");
+  for (int day : {3, 4, 5}) EXPECT_EQ(game::TrimBlanks(c.DayChampName[day]), "ROBERT SMITH");
   EXPECT_EQ(game::TrimBlanks(c.DayChampName[6]), game::kPlayersTied);
 }
 

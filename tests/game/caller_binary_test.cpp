@@ -53,6 +53,21 @@ TEST_F(CallerBinary, CallerPlaysAHandAndLeaves) {
   EXPECT_NE(log.find(" Normal Exit\r\n"), std::string::npos) << log;
 }
 
+// A board configured for DOOR32.SYS runs a standard input/output node with
+// DROPFILE=DOOR.SYS on its command line: the DOOR32.SYS an earlier socket caller left in
+// the node's directory is never read for this caller.
+TEST_F(CallerBinary, DropFileWordKeepsAStaleDoor32SysFromAStandardIoCaller) {
+  WriteConfig("DOOR32.SYS");
+  dir.Write("DOOR32.SYS",
+            "2\r\n7\r\n115200\r\nThe Court BBS\r\n7\r\nBob\r\nBob\r\n20\r\n60\r\n1\r\n1\r\n");
+  CallerSession caller(dir.path(), {"DROPFILE=DOOR.SYS"});
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  EXPECT_NE(caller.screen.Row(3).find("ANN LEE"), std::string::npos) << caller.Dump();
+  caller.HangUp();
+  EXPECT_EQ(caller.Finish(), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.ERR"));
+}
+
 TEST_F(CallerBinary, HangUpInTheMiddleOfAHandSavesTheRecord) {
   {
     // A first call plays hand 1 to its end and leaves.

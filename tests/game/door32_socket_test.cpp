@@ -39,6 +39,13 @@ struct CallerLink {
   bool telnet = true;    // the caller's program speaks TELNET (else the door runs RAW)
   bool utf8 = false;     // the caller's terminal speaks UTF-8 (the door runs UTF8)
   int smallBuffers = 0;  // socket buffer sizes to set, so output stalls soon (0: as is)
+  // The BBS end is the door's standard input and output (DOOR32.SYS handle 0), as with
+  // socat's EXEC:...,nofork; with `stderrOnLine` standard error too.
+  bool onStandardIo = false;
+  bool stderrOnLine = false;
+  int stderrFd = -1;                    // the door's standard error when >= 0 (else /dev/null)
+  std::vector<std::string> words = {};  // more words on the command line
+  std::string handle = "";              // the DOOR32.SYS handle written, when not the line's
 };
 
 // A caller at the far end of a loopback TCP connection whose BBS end crtwalls inherits.
@@ -59,12 +66,11 @@ class SocketCaller : public CallerSession {
 
     // DOOR32.SYS: telnet, the handle, speed, BBS, user number, name, alias, level, minutes,
     // ANSI, node.
-    const std::string lines[] = {"2",      std::to_string(bbsEnd_),
-                                 "115200", "The Court BBS",
-                                 "7",      "Ann Lee",
-                                 "Annie",  "20",
-                                 "60",     "1",
-                                 "1"};
+    const std::string handle = !link.handle.empty() ? link.handle
+                               : link.onStandardIo  ? "0"
+                                                    : std::to_string(bbsEnd_);
+    const std::string lines[] = {
+        "2", handle, "115200", "The Court BBS", "7", "Ann Lee", "Annie", "20", "60", "1", "1"};
     std::string door32;
     for (const std::string& l : lines) door32 += l + "\r\n";
     std::FILE* f = std::fopen((dir / "DOOR32.SYS").c_str(), "wb");
@@ -81,15 +87,16 @@ class SocketCaller : public CallerSession {
     std::vector<std::string> args = {"crtwalls"};
     if (!link.telnet) args.push_back("RAW");
     if (link.utf8) args.push_back("UTF8");
+    args.insert(args.end(), link.words.begin(), link.words.end());
     const std::string program = Program();
     const std::string directory = dir.string();
     pid_ = fork();
     if (pid_ == 0) {
       setsid();  // no terminal at all: the console stays in memory
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
+      dup2(link.onStandardIo ? bbsEnd_ : null, 0);
+      dup2(link.onStandardIo ? bbsEnd_ : null, 1);
+      dup2(link.stderrOnLine ? bbsEnd_ : link.stderrFd >= 0 ? link.stderrFd : null, 2);
       fcntl(bbsEnd_, F_SETFD, 0);  // handed down to the door
       if (chdir(directory.c_str()) != 0) _exit(125);
       std::vector<char*> argv;
@@ -226,6 +233,48 @@ TEST_F(Door32Binary, Utf8CallerGetsValidUtf8WithTheBoardsBoxCharacters) {
   }
   EXPECT_NE(caller.wire.find("\u2665"), std::string::npos) << "the hearts of the deal";
   EXPECT_EQ(Saved().DayScore[today], game::Currency::Points(200));
+}
+
+// A board whose configuration names DOOR.SYS (its standard I/O nodes) runs a socket node
+// with DROPFILE=DOOR32.SYS on that node's command line: one data directory for both kinds.
+TEST_F(Door32Binary, DropFileWordLetsASocketNodeShareAStandardIoBoardsData) {
+  WriteConfig("DOOR.SYS");
+  SocketCaller caller(
+      dir.path(),
+      CallerLink{.onStandardIo = true, .stderrOnLine = true, .words = {"DROPFILE=DOOR32.SYS"}});
+  ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
+  EXPECT_NE(caller.screen.Row(3).find("ANN LEE"), std::string::npos) << caller.Dump();
+  caller.HangUp();
+  EXPECT_EQ(caller.Finish(), 0);
+}
+
+// The reason a start failed is the sysop's: never on a caller's line, where a socket
+// handed over on standard input/output/error would show it; a Unix socket (such as the
+// system journal) gets it.
+TEST_F(Door32Binary, TheReasonForAFailedStartNeverReachesTheCaller) {
+  // DOOR32.SYS names a handle the BBS did not hand over: the start fails (error 57).
+  const std::string reason = "crtwalls: Comm Port I/O Error: handle 200 is not an open socket";
+  {
+    SocketCaller caller(dir.path(),
+                        CallerLink{.onStandardIo = true, .stderrOnLine = true, .handle = "200"});
+    EXPECT_EQ(caller.Finish(), 0);
+    EXPECT_EQ(caller.received.find("crtwalls"), std::string::npos) << caller.received;
+    EXPECT_NE(dir.Read("CRTWALLS.ERR").find("handle 200 is not an open socket"), std::string::npos);
+  }
+  int journal[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, journal), 0);
+  {
+    SocketCaller caller(dir.path(),
+                        CallerLink{.onStandardIo = true, .stderrFd = journal[1], .handle = "200"});
+    EXPECT_EQ(caller.Finish(), 0);
+    EXPECT_EQ(caller.received.find("crtwalls"), std::string::npos) << caller.received;
+  }
+  close(journal[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(journal[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+  close(journal[0]);
+  EXPECT_EQ(said.rfind(reason, 0), 0u) << said;
 }
 
 // A caller whose program stops reading in the middle of a hand while the keys it sent

@@ -180,13 +180,45 @@ TEST_F(UnpackedPackage, InstallsUnderUsrAndDependsOnRuntimeLibrariesOnly) {
   const std::string depends = Field("Depends");
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libncursesw6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libsodium"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libtelnet"), std::string::npos) << depends;
   EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
   EXPECT_EQ(depends.find("libasan"), std::string::npos) << depends;
   for (const char* file :
        {"usr/bin/crtwalls", "usr/bin/cw_setup", "usr/bin/cw_edit", "usr/bin/cw_slc",
         "usr/share/crtwalls/CRTWALLS.SLB", "usr/share/crtwalls/CRTWALLS.ANS",
-        "usr/share/crtwalls/CRTWALLS.ASC", "usr/share/doc/crtwalls/guide.md"}) {
+        "usr/share/crtwalls/CRTWALLS.ASC", "usr/share/doc/crtwalls/guide.md",
+        "usr/share/doc/crtwalls/copyright", "usr/share/doc/crtwalls/changelog.Debian.gz"}) {
     EXPECT_TRUE(fs::exists(root.path() / file)) << file;
+  }
+  const std::string copyright = ReadFile(root.path() / "usr/share/doc/crtwalls/copyright");
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u)
+      << "the machine-readable format";
+  const std::string version = Field("Version");
+  const CommandResult changelog = RunCommand(
+      {"gzip", "-dc", (root.path() / "usr/share/doc/crtwalls/changelog.Debian.gz").string()});
+  EXPECT_EQ(changelog.out.rfind("crtwalls (" + version.substr(0, version.size() - 1) + ")", 0), 0u)
+      << "the changelog's entry is the package's version\n"
+      << changelog.out;
+}
+
+// Debian's own check of the package finds no error; the only warnings are the ones the
+// guide lists as kept on purpose.
+TEST_F(UnpackedPackage, LintianFindsNoErrorAndOnlyTheWarningsTheGuideLists) {
+  if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed";
+  const CommandResult r = RunCommand({"lintian", "--tag-display-limit", "0", deb.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string guide = ReadFile(fs::path(CW_SOURCE_DIR) / "docs" / "guide.md");
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    if (line.rfind("W: ", 0) != 0) continue;
+    // "W: crtwalls: tag-name [where]": the tag must be in the guide's list.
+    const size_t start = line.find(": ", 3) + 2;
+    const std::string tag = line.substr(start, line.find(' ', start) - start);
+    EXPECT_NE(guide.find("`" + tag + "`"), std::string::npos) << "not in the guide: " << line;
   }
 }
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
+#include "game/closing.h"
+#include "game/tournament.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -259,22 +262,74 @@ TEST_F(FormTest, EarlierLayoutIsReadAndWrittenBackInTheCurrentOne) {
   }
 }
 
-TEST(ReadEntries, CutsLinesAtEightyDropsCtrlZAndFillsMissingLines) {
+TEST(ReadEntries, KeepsLongLinesWholeDropsCtrlZAndFillsMissingLines) {
   const std::string longLine = std::string(80, 'a') + "rest";
   const std::string text = longLine + "\r\nAnn\r\nY\r\nLOG\r\n\x1a";
   const setup::Entries e = setup::ReadEntries(platform::Bytes(text.begin(), text.end()));
-  EXPECT_EQ(e[0], std::string(80, 'a'));
-  EXPECT_EQ(e[1], "rest");  // the rest of line 1 is read as the next line
-  EXPECT_EQ(e[2], "Ann");
-  EXPECT_EQ(e[3], "N");  // "Y" is not LOG
-  EXPECT_EQ(e[4], "LOG");
-  for (int i = 5; i < 14; ++i) EXPECT_EQ(e[i], "") << i;
+  EXPECT_EQ(e[0], longLine);  // one line, one entry, however long
+  EXPECT_EQ(e[1], "Ann");
+  EXPECT_EQ(e[2], "Y");
+  EXPECT_EQ(e[3], "Y");  // LOG
+  for (int i = 4; i < 14; ++i) EXPECT_EQ(e[i], "") << i;
 
   const std::string lastLine =
       "a\r\nb\r\nc\r\nLOG\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\x1a";
   const setup::Entries f = setup::ReadEntries(platform::Bytes(lastLine.begin(), lastLine.end()));
   EXPECT_EQ(f[13], "14");
   EXPECT_EQ(f[3], "Y");
+}
+
+// A Linux bulletin path is often longer than its 40 cells: typed, saved, read back by the
+// form and by the door, and used by the door to write its bulletins.
+TEST_F(FormTest, A200CharacterBulletinPathIsWrittenReadBackAndUsed) {
+  std::filesystem::path deep = dir.path();
+  while (deep.string().size() < 180) deep /= "bulletins";
+  std::filesystem::create_directories(deep);
+  const std::string stem = deep.string() + "/" + std::string(200 - deep.string().size() - 5, 'c');
+  const std::string plain = stem + ".asc", ansi = stem + ".ans";
+  ASSERT_EQ(plain.size(), 200u);
+
+  // Typed in small letters; the field scrolls and shows the path's end while it is typed.
+  ToField(7).Retype(plain);
+  RunToWait();
+  EXPECT_EQ(Text(8, 28, 41), config::Upper(plain.substr(161)) + "  ");
+  ToField(7).Retype(plain).Press(kDown).Retype(ansi).Press(kDown).Save();
+  RunSaved();
+  EXPECT_EQ(Line(7), config::Upper(plain));
+  EXPECT_EQ(Line(8), config::Upper(ansi));
+
+  // Read back by the form: shown from its start, kept whole when saved again.
+  keys.Press(kDown, 7);
+  RunToWait();
+  EXPECT_EQ(Text(8, 28, 41), config::Upper(plain.substr(0, 40)) + " ");
+  keys.Press(kDown, 8).Save();
+  RunSaved();
+  EXPECT_EQ(Line(7), config::Upper(plain));
+
+  // Read by the door, which writes its bulletins there (the directories found whatever
+  // their case).
+  const std::string text = dir.Read("CRTWALLS.CFG");
+  const config::DoorConfig c =
+      config::DoorValues(config::ConfigFile::Parse(platform::Bytes(text.begin(), text.end())));
+  EXPECT_EQ(c.PlainBulletinPath, config::Upper(plain));
+  cwtest::TestDoor t;
+  t.door.PlainBulletinPath = c.PlainBulletinPath;
+  t.door.AnsiBulletinPath = c.AnsiBulletinPath;
+  game::Tournament tour;
+  tour.TodayDay = 15;
+  game::WriteBulletins(t.door, tour);
+  EXPECT_TRUE(
+      std::filesystem::exists(deep / (std::string(200 - deep.string().size() - 5, 'C') + ".ASC")));
+  EXPECT_TRUE(
+      std::filesystem::exists(deep / (std::string(200 - deep.string().size() - 5, 'C') + ".ANS")));
+}
+
+// Typing on past the end of a field is refused: the text never runs on over its start.
+TEST_F(FormTest, TypingPastAFieldsEndNeverWrapsOntoItsStart) {
+  const std::string typed = std::string(40, 'a') + "WRAP";
+  keys.Retype(typed).Press(kDown).Save();
+  RunSaved();
+  EXPECT_EQ(Line(1), std::string(40, 'a'));
 }
 
 TEST_F(FormTest, EntriesAreShownAtTheirFieldsInTheirRestColours) {
@@ -390,7 +445,7 @@ TEST_F(NodeDirTest, DirectoryIsTrimmedCutBeforeTheTableNameAndClosed) {
 TEST_F(NodeDirTest, LinuxPathTypedInSmallLettersStillFindsItsDirectory) {
   MakeTable();
   const std::string typed = (dir.path() / "nodes").string();
-  if (typed.size() > 40) GTEST_SKIP() << "temporary directory too long for the field";
+  if (typed.size() > setup::kLongestPath) GTEST_SKIP() << "temporary directory too long";
   UpToField(11).Retype(typed).Press(kDown).Save();
   RunSaved();
   EXPECT_EQ(Line(11), config::Upper(typed) + "/");
@@ -497,6 +552,34 @@ TEST_F(NodeDirTest, TableThatCannotBeCreatedIsRefusedAndTheFormGoesOn) {
   RunSaved();
   EXPECT_EQ(Line(11), "");
   EXPECT_EQ(Line(1), "The Court BBS");
+}
+
+// The shipped screens: the pop-ups and the node-table editor stay clear of the help
+// window's frame on row 17, whatever covers the form above it.
+TEST_F(NodeDirTest, PopUpsAndTheNodeTableLeaveTheHelpFrameWhole) {
+  std::filesystem::copy_file(std::filesystem::path(CW_BINARY_DIR) / "data" / "CRTWALLS.SLB",
+                             dir.path() / "CRTWALLS.SLB",
+                             std::filesystem::copy_options::overwrite_existing);
+  RunToWait();
+  const std::string frame = Text(17, 3, 76);
+  ASSERT_NE(frame.find("Help"), std::string::npos) << frame;
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+  } cases[] = {
+      {"create the node table", [&] { UpToField(11).Retype("nodes").Press(kUp); }},
+      {"node-table editor", [&] { UpToField(11).Retype("nodes").Press(kUp).Type("y"); }},
+      {"unusable directory", [&] { UpToField(11).Retype("no/such/dir").Press(kUp); }},
+      {"no bulletin directory", [&] { ToField(7).Retype("/no/such/dir/cw.asc").Press(kEnter); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.path() / "nodes" / "DOORINFO.DAT");
+    c.keys();
+    RunToWait();
+    EXPECT_NE(Row(14) + Row(4), std::string(160, ' '));  // something covers the form
+    EXPECT_EQ(Text(17, 3, 76), frame);
+  }
 }
 
 }  // namespace

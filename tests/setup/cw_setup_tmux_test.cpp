@@ -27,7 +27,7 @@ TEST(CwSetupInTmux, FillsTheFormCreatesANodeTableAndSaves) {
   dir.Write("CRTWALLS.SLB", MarkerLibrary());
   std::filesystem::create_directory(dir.path() / "nodes");
   const std::string nodeDir = (dir.path() / "nodes").string();  // typed in small letters
-  if (nodeDir.size() > 40) GTEST_SKIP() << "temporary directory too long for the field";
+  if (nodeDir.size() > setup::kLongestPath) GTEST_SKIP() << "temporary directory too long";
 
   TmuxSession tmux(dir.path(), {program});
   ASSERT_TRUE(tmux.started());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -171,6 +172,57 @@ TEST_F(EditFieldTest, KeysTable) {
     EXPECT_EQ(got.key, c.wantKey);
     EXPECT_TRUE(keys.Done());
   }
+}
+
+// A field that stops at its limit: typing on at the end is refused instead of ending the
+// edit, so the form never starts the field again over its own start.
+TEST_F(EditFieldTest, FieldThatStopsAtItsLimitRefusesCharactersPastIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys;
+    std::string wantText;
+  } cases[] = {
+      {"typing past the end is refused", "    ", {"a", "b", "c", "d", "e", "f", kEnter}, "abcd"},
+      {"insert past the end is refused", "    ", {kIns, "a", "b", "c", "d", "e", kEnter}, "abcd"},
+      {"backspace after the end takes the last", "abcd", {kEnd, kBackspace, "x", kEnter}, "abcx"},
+      {"end in a full field is after it", "abcd", {kEnd, "x", kLeft, "y", kEnter}, "abcy"},
+      {"del after the end does nothing", "abcd", {kEnd, kDel, kEnter}, "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script(keys, c.keys);
+    const setup::FieldEdit got =
+        setup::EditField(io, c.text, kRow, kCol, false, false, 0x0F, 0x1F, {0, true});
+    EXPECT_EQ(got.text, c.wantText);
+    EXPECT_EQ(got.key, kEnter);
+    EXPECT_TRUE(keys.Done());
+  }
+}
+
+// A field longer than its cells scrolls sideways with the cursor and writes only its cells.
+TEST_F(EditFieldTest, LongFieldScrollsSidewaysWithinItsCells) {
+  const std::string path = "/srv/bbs/synchronet/text/menu/bulletins/CWBULL.ASC";  // 50
+  const std::string blank(60, ' ');
+  const auto edit = [&] {
+    return setup::EditField(io, blank, kRow, kCol, true, false, 0x0F, 0x1F, {10, true});
+  };
+  keys.Type(path);
+  EXPECT_THROW(edit(), OutOfKeys);
+  EXPECT_EQ(Text(kRow, kCol, 12), "WBULL.ASC   ");  // the end in view, the cursor after it
+  EXPECT_EQ(console.col(), kCol + 9);
+
+  keys.Type(path).Press(kHome).Press(kRight, 3);
+  EXPECT_THROW(edit(), OutOfKeys);
+  EXPECT_EQ(Text(kRow, kCol, 12), "/SRV/BBS/S  ");
+  EXPECT_EQ(console.col(), kCol + 3);
+
+  keys.Type(path).Press(kHome).Press(kEnd).Press(kEnter);
+  const setup::FieldEdit got = edit();
+  EXPECT_EQ(got.text, setup::Fit(config::Upper(path), 60));  // the whole path, nothing lost
+  EXPECT_EQ(Text(kRow, kCol, 12), "/SRV/BBS/S  ");           // at rest: its start
+  EXPECT_EQ(Attr(kRow, kCol + 9), 0x0F);
+  EXPECT_EQ(Attr(kRow, kCol + 10), 0x07);
 }
 
 TEST_F(EditFieldTest, EditColourWhileEditingRestColourAfter) {

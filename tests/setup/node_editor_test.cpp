@@ -156,6 +156,9 @@ TEST_F(NodeEditorTest, DropDirIsStoredInCapitalsTrimmedAndClosed) {
       {"/srv/bbs/node2", "/SRV/BBS/NODE2/"},
       {"  c:\\x\\", "C:\\X\\"},
       {"", ""},
+      // The record holds 40 bytes: typing stops there (the door closes such a directory
+      // with its separator when it reads it).
+      {"/srv/" + std::string(45, 'n'), "/SRV/" + std::string(35, 'N')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

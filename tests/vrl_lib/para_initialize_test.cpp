@@ -65,6 +65,14 @@ TEST(CommandTail, Utf8AndRawAreWordsOfTheirOwn) {
   EXPECT_EQ(both.action, Action::kRemote);
 }
 
+TEST(CommandTail, DropFileWordTakesTheNameUpToTheNextBlank) {
+  EXPECT_EQ(vrl::ParseCommandTail("").dropFile, "");
+  EXPECT_EQ(vrl::ParseCommandTail("dropfile=door32.sys UTF8").dropFile, "DOOR32.SYS");
+  const CommandOptions local = vrl::ParseCommandTail("LOCAL DROPFILE=DOOR.SYS");
+  EXPECT_EQ(local.dropFile, "DOOR.SYS");
+  EXPECT_EQ(local.action, Action::kLocal);
+}
+
 TEST(CommandTail, IsTheArgumentsJoinedByBlanks) {
   const char* const none[] = {"crtwalls"};
   const char* const two[] = {"crtwalls", "local", "Alias"};
@@ -164,6 +172,42 @@ TEST_F(ParaInit, AQuestionMarkAfterABlankShowsTheHelpNotice) {
   EXPECT_EQ(shown, std::vector<int>{10});
   EXPECT_EQ(nodeTables, 0);
   EXPECT_EQ(ErrorFile(), "") << "help asked for is no error";
+}
+
+TEST_F(ParaInit, AQuestionMarkShowsTheHelpNoticeWithoutAConfigurationToo) {
+  for (const char* lines : {"none", "short"}) {
+    SCOPED_TRACE(lines);
+    std::filesystem::remove(t.dir.path() / "CRTWALLS.CFG");
+    if (std::string(lines) == "short") WriteConfig({"The Court BBS"});
+    shown.clear();
+    d.ReportWritten = d.Closing = false;  // a new run
+    EXPECT_TRUE(Run("?"));
+    EXPECT_EQ(shown, std::vector<int>{10});
+    EXPECT_TRUE(programs.empty());
+    EXPECT_EQ(ErrorFile(), "");
+  }
+}
+
+// Each node's command line may name its drop file, so nodes of both kinds share one
+// tournament; without the word the configuration's name holds.
+TEST_F(ParaInit, DropFileWordChoosesThisRunsDropFile) {
+  const struct {
+    const char* tail;
+    const char* want;
+  } cases[] = {
+      {"", "DOOR.SYS"},
+      {"DROPFILE=DOOR32.SYS", "DOOR32.SYS"},
+      {"utf8 dropfile=door32.sys raw", "DOOR32.SYS"},
+      {"DROPFILE=DORINFO1.DEF", "DORINFO1.DEF"},
+      {"DROPFILE=", "DOOR.SYS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_FALSE(Run(c.tail));
+    EXPECT_EQ(d.DropFileName, c.want);
+    EXPECT_FALSE(d.LocalMode);
+  }
+  EXPECT_EQ(dropFiles, 5);
 }
 
 TEST_F(ParaInit, AQuestionMarkWithAnythingElseRunsTheDoorNormally) {
