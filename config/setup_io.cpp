@@ -3,6 +3,7 @@
 #include "config/setup_screen.h"
 #include "config/shipped_files.h"
 #include "platform/errors.h"
+#include "platform/terminal_gone.h"
 
 namespace setup {
 
@@ -19,8 +20,10 @@ std::string SetupIo::WaitKey() {
   for (;;) {
     std::string key = terminal.ReadKey();
     if (!key.empty()) return key;
-    terminal.Present(console);
     const int fd = terminal.PollFd();
+    // A terminal closed under the program: leave without saving.
+    if (platform::TerminalGone(fd)) throw ProgramEnd{Ending::kTerminalLost};
+    terminal.Present(console);
     clock.Wait(std::span<const int>(&fd, 1), kLongestWait);
   }
 }

@@ -37,10 +37,11 @@ inline bool IsExtended(const std::string& key, char scanChar) {
 
 // How a run of the program ended.
 enum class Ending {
-  kSaved,        // the configuration file was written and the closing screen shown
-  kLeftUnsaved,  // the sysop answered N to the save prompt
-  kNoLibrary,    // the screen library is missing; its message is on the screen
-  kFileFailure,  // a file could not be opened or written; the program ends without a word
+  kSaved,         // the configuration file was written and the closing screen shown
+  kLeftUnsaved,   // the sysop answered N to the save prompt
+  kNoLibrary,     // the screen library is missing; its message is on the screen
+  kFileFailure,   // a file could not be opened or written; the program ends without a word
+  kTerminalLost,  // the terminal hung up, reached end of file or failed; nothing was saved
 };
 
 // Thrown to end the program from wherever it stands; RunSetup turns it into its result.
@@ -55,7 +56,8 @@ struct SetupIo {
   platform::Clock& clock;
   const platform::Files& files;
 
-  // Waits for the next key (the screen is brought up to date first); never spins.
+  // Waits for the next key (the screen is brought up to date first); never spins. Ends the
+  // program (ProgramEnd, kTerminalLost) once the terminal has gone.
   std::string WaitKey();
   // Drops every key already typed.
   void DiscardKeys();

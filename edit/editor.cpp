@@ -488,7 +488,11 @@ class Editor {
 }  // namespace
 
 void RunEditor(setup::SetupIo& io, const config::DoorConfig& config) {
-  Editor(io, config).Run();
+  try {
+    Editor(io, config).Run();
+  } catch (const setup::ProgramEnd&) {
+    // The terminal went away: the edit under way is dropped, its locks released on the way.
+  }
 }
 
 }  // namespace edit

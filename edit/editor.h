@@ -9,7 +9,8 @@
 
 namespace edit {
 
-// Runs the editor until the sysop leaves it with Esc from the list of players.
+// Runs the editor until the sysop leaves it with Esc from the list of players, or its
+// terminal goes away.
 void RunEditor(setup::SetupIo& io, const config::DoorConfig& config);
 
 }  // namespace edit

@@ -1,18 +1,65 @@
 #include "platform/programs.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+
+#include "platform/signals.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
+
+// How long a child that was handed a hang-up may take to end before it is killed.
+constexpr int kHandOnGraceMs = 5000;
+
+// A descriptor that becomes readable when process `pid` ends, or -1 (an old kernel).
+int ProcessFd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Waits for child `pid` to end while watching `signals`: a hang-up or termination request
+// is handed on to the child once, and a child that outlives the grace after it is killed.
+// Returns the child's wait status; fills run.passedOn.
+int WaitWatching(pid_t pid, SignalWatch& signals, ProgramRun& run) {
+  const int pidFd = ProcessFd(pid);
+  int killAfterMs = -1;  // the grace left once a request was handed on
+  int status = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR)) break;
+    if (run.passedOn == 0 && signals.HangUp()) {
+      run.passedOn = signals.signal();
+      kill(pid, run.passedOn);
+      killAfterMs = kHandOnGraceMs;
+      continue;
+    }
+    pollfd fds[2] = {{pidFd, POLLIN, 0}, {signals.fd(), POLLIN, 0}};
+    // Without a process descriptor the child's end is looked for every 200 ms.
+    int waitMs = pidFd >= 0 ? -1 : 200;
+    if (killAfterMs >= 0) waitMs = waitMs < 0 ? killAfterMs : std::min(waitMs, killAfterMs);
+    const int nfds = run.passedOn == 0 ? 2 : 1;
+    const int ready = poll(fds, nfds, waitMs);
+    if (ready == 0 && killAfterMs >= 0) {
+      killAfterMs -= waitMs;
+      if (killAfterMs <= 0) {
+        kill(pid, SIGKILL);
+        killAfterMs = -1;
+      }
+    }
+  }
+  if (pidFd >= 0) close(pidFd);
+  return status;
+}
 
 // True when `p` is a regular file the door may execute.
 bool IsExecutableFile(const std::filesystem::path& p) {
@@ -57,7 +104,8 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name,
   return std::nullopt;
 }
 
-ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir) {
+ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                      SignalWatch* signals) {
   ProgramRun run;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -88,10 +136,15 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::filesyste
   }
   run.started = true;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return run;
+  if (signals != nullptr && signals->fd() >= 0) {
+    status = WaitWatching(pid, *signals, run);
+  } else {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return run;
+    }
   }
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 

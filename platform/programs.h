@@ -30,11 +30,20 @@ struct ProgramRun {
   bool started = false;  // the program was started (and has ended)
   int error = 0;         // errno of a start that failed
   int exitStatus = -1;   // its exit code; -1 when it ended by a signal or did not start
+  int signal = 0;        // the signal that ended it, or 0
+  int passedOn = 0;      // a hang-up or termination request handed on to it, or 0
 };
 
+class SignalWatch;
+
 // Runs `program` with no arguments and the door's environment, with `workDir` as its
-// working directory, and waits for it. The child starts with no signal blocked and with
-// SIGPIPE at its default action, whatever the door has set for itself.
-ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir);
+// working directory, and waits for it. The child starts in the door's process group (the
+// terminal's foreground group when the door is), with no signal blocked and with SIGPIPE,
+// SIGHUP and SIGTERM at their default actions, whatever the door has set for itself. A
+// hang-up or termination request that reaches the door through `signals` while it waits is
+// handed on to the child (the kernel sends a terminal's hang-up to the session leader
+// only); a child still running 5 seconds later is killed.
+ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                      SignalWatch* signals = nullptr);
 
 }  // namespace platform

@@ -340,6 +340,9 @@ void DescriptorLine::Close() {
   closed_ = true;
   out_.clear();  // what has not left by now is dropped
   sent_ = 0;
+  // A lost line's output held by the driver (XOFF, a low CTS) goes nowhere: dropped, so
+  // neither the close nor the BBS after the door waits for it to drain.
+  if (lost_ && isatty(outFd_)) tcflush(outFd_, TCOFLUSH);
   if (saved_) {
     termios back = *saved_;
     // A descriptor the door closes must not hang up the caller on the way back to the BBS.

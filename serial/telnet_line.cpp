@@ -7,6 +7,7 @@
 #include <libtelnet.h>
 // clang-format on
 
+#include <cstring>
 #include <new>
 
 #include "serial/line_codecs.h"
@@ -97,8 +98,10 @@ class TelnetLine : public Connection {
     }
     if (!raw.empty()) telnet_recv(telnet_, raw.data(), raw.size());
   }
-  // The caller's data: a LF or NUL right after a CR belongs to that CR.
+  // The caller's data: a LF or NUL right after a CR belongs to that CR. The rest of a
+  // subnegotiation too long for libtelnet's buffer comes as data and is dropped.
   void Data(const char* bytes, size_t size) {
+    if (inLongSubnegotiation_) return;
     for (size_t i = 0; i < size; ++i) {
       const char b = bytes[i];
       if (afterCr_) {
@@ -122,6 +125,19 @@ class TelnetLine : public Connection {
       case TELNET_EV_ERROR:
         line->broken_ = true;  // the protocol cannot go on: as good as a hang-up
         break;
+      case TELNET_EV_WARNING:
+        // A subnegotiation past libtelnet's buffer: it goes on reading the rest as data,
+        // so the rest is dropped up to its IAC SE. (libtelnet 0.23 reports the overflow with
+        // error code 0, so its message is looked at too.)
+        if (event->error.errcode == TELNET_EOVERFLOW ||
+            (event->error.msg != nullptr &&
+             std::strstr(event->error.msg, "buffer size limit") != nullptr)) {
+          line->inLongSubnegotiation_ = true;
+        }
+        break;
+      case TELNET_EV_IAC:
+        if (event->iac.cmd == TELNET_SE) line->inLongSubnegotiation_ = false;
+        break;
       default:
         break;  // negotiations are answered by libtelnet; nothing reaches the door
     }
@@ -133,6 +149,7 @@ class TelnetLine : public Connection {
   size_t next_ = 0;
   bool afterCr_ = false;
   bool broken_ = false;
+  bool inLongSubnegotiation_ = false;  // dropping an overlong subnegotiation's rest
 };
 
 }  // namespace

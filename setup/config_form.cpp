@@ -428,6 +428,7 @@ Ending RunSetup(SetupIo& io) {
   try {
     SetupForm(io).Run();
   } catch (const ProgramEnd& end) {
+    if (end.how == Ending::kTerminalLost) return end.how;  // nowhere to draw
     io.console.ShowCursor(false);
     io.terminal.Present(io.console);
     return end.how;

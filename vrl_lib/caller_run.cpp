@@ -144,7 +144,7 @@ void DropFileStep(Door& d, CallerLine& line) {
               "drop file " + d.DropFileName + " is not a kind the door reads");
   }
   const DropFileFacts facts = ReadDropFile(*kind, lines, d.UseAlias);
-  if (facts.Malformed) ErrorStop(d, platform::kBadData);  // still stage 4
+  if (facts.Malformed) ErrorStop(d, platform::kBadData, facts.MalformedReason);  // still stage 4
   d.UserName = facts.UserName;
   if (d.UseUtf8) {
     // A UTF-8 terminal's BBS may write the name in UTF-8: it is kept in code page 437.

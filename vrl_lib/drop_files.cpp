@@ -52,6 +52,17 @@ int DigitsValue(const std::string& line) {
   return value;
 }
 
+// A line of an outside file as a report shows it: at most 20 characters, a control
+// character or a byte past 126 as '?'.
+std::string Shown(const std::string& line) {
+  std::string text;
+  for (const char c : line.substr(0, 20)) {
+    const auto b = static_cast<unsigned char>(c);
+    text.push_back(b < 32 || b > 126 ? '?' : c);
+  }
+  return line.size() > 20 ? text + "..." : text;
+}
+
 // The facts of a DOOR32.SYS: comm type and handle in lines 1 and 2, the speed in line 3,
 // the name in line 6 (the alias in line 7), minutes in line 9, the emulation in line 10.
 void ReadDoor32(const std::vector<std::string>& lines, bool useAlias, DropFileFacts& f,
@@ -59,8 +70,23 @@ void ReadDoor32(const std::vector<std::string>& lines, bool useAlias, DropFileFa
   auto line = [&](size_t n) -> const std::string& { return Line(lines, n); };
   const int commType = DigitsValue(line(1));
   const int handle = DigitsValue(line(2));
-  f.Malformed =
-      lines.size() < kDoor32Lines || commType < 0 || commType > 2 || (commType != 0 && handle < 0);
+  // Each fault names its line and what the line holds.
+  std::vector<std::string> faults;
+  if (lines.size() + 1 == kDoor32Lines) {
+    faults.push_back("line " + std::to_string(kDoor32Lines) + " is missing");
+  } else if (lines.size() < kDoor32Lines) {
+    faults.push_back("lines " + std::to_string(lines.size() + 1) + " to " +
+                     std::to_string(kDoor32Lines) + " are missing");
+  }
+  if (commType < 0 || commType > 2) {
+    faults.push_back("line 1 (comm type) is \"" + Shown(line(1)) + "\", not 0, 1 or 2");
+  } else if (commType != 0 && handle < 0) {
+    faults.push_back("line 2 (handle) is \"" + Shown(line(2)) + "\", not a descriptor number");
+  }
+  for (const std::string& fault : faults) {
+    f.MalformedReason += (f.MalformedReason.empty() ? "DOOR32.SYS: " : "; ") + fault;
+  }
+  f.Malformed = !faults.empty();
   f.Local = commType == 0;
   if (commType == 1) f.Handed = HandedLine::kTty;
   if (commType == 2) f.Handed = HandedLine::kSocket;

@@ -41,6 +41,7 @@ struct DropFileFacts {
   HandedLine Handed = HandedLine::kNone;  // DOOR32.SYS: the inherited line's kind
   int Handle = -1;                        // DOOR32.SYS: its descriptor
   bool Malformed = false;  // DOOR32.SYS: lines missing, or a comm type or handle out of range
+  std::string MalformedReason = "";  // DOOR32.SYS: what is wrong, line by line ("" when nothing)
 };
 
 // Reads the facts from the lines of a file of `kind` (missing lines read as empty ones; a

@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/programs.h"
+#include "platform/terminal_gone.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
@@ -27,6 +28,27 @@ std::string ValueOf(const std::string& tail, const std::string& word) {
   if (at == std::string::npos) return "";
   const size_t start = at + word.size();
   return tail.substr(start, tail.find(' ', start) - start);
+}
+
+// Longest wait for the sysop's key under the report of a program that failed.
+constexpr double kSysopKeyWait = 600;
+
+// Shows the screen and waits for a local key, for kSysopKeyWait seconds at most; a hang-up,
+// a termination request or a terminal that went away ends the wait. No keyboard: no wait.
+void WaitForSysopKey(Door& d) {
+  if (!d.local.HasKeyboard()) return;
+  d.local.Present(d.console);
+  double waited = 0, last = d.clock.Now();
+  while (waited < kSysopKeyWait) {
+    if (!d.local.ReadKey().empty()) return;
+    if (d.signals != nullptr && d.signals->HangUp()) return;
+    if (platform::TerminalGone(d.local.PollFd())) return;
+    const int fds[2] = {d.local.PollFd(), d.signals != nullptr ? d.signals->fd() : -1};
+    d.clock.Wait(fds, kSysopKeyWait - waited);
+    const double now = d.clock.Now();
+    waited += now >= last ? now - last : now - last + 86400;  // past midnight
+    last = now;
+  }
 }
 
 // Starts a sibling program through the given step, or RunSibling; the line saying why it
@@ -131,9 +153,23 @@ std::string RunSibling(Door& d, const std::string& name) {
     failure = "Cannot run " + name + ": not in the door directory, beside the game or on the PATH";
   } else {
     d.local.Suspend();
-    const platform::ProgramRun run = platform::RunProgram(*program, d.files.base());
+    const platform::ProgramRun run = platform::RunProgram(*program, d.files.base(), d.signals);
     d.local.Resume();
     if (!run.started) failure = "Cannot run " + program->string() + ": " + std::strerror(run.error);
+    // A program that failed said why on the screen it had; that screen is gone now. After a
+    // hang-up there is nobody to tell.
+    if (run.started && run.passedOn == 0 && (run.exitStatus > 0 || run.signal != 0)) {
+      d.console.Color(7, 0);
+      d.console.ClearWindow();
+      failure = name +
+                (run.signal != 0 ? " ended by signal " + std::to_string(run.signal)
+                                 : " ended with status " + std::to_string(run.exitStatus)) +
+                ".\r\nTo read why, run " + program->string() + " from a shell in " +
+                d.files.base().string() + ".";
+      d.console.Print(failure + "\r\nPress a key.", true);
+      WaitForSysopKey(d);
+      return failure;
+    }
   }
   if (!failure.empty()) {
     d.console.Print(failure, true);

@@ -54,7 +54,10 @@ std::string SiblingName(const Door& d, const std::string& suffix);
 // Starts the sibling program `name` without arguments, found in the door's directory, then
 // beside the running executable, then on the PATH, with the local terminal handed over while
 // it runs, and waits for it. A program that is missing or cannot be started is reported on
-// the local screen in one line, which is also returned ("" when the program ran).
+// the local screen in one line, which is also returned ("" when the program ran). A program
+// that ends with a non-zero status or by a signal is reported on the cleared screen (the
+// program, its status, how to read its reason) and the sysop's key is awaited; those lines
+// are returned. A hang-up or termination request while it runs is handed on to it.
 std::string RunSibling(Door& d, const std::string& name);
 
 // Reads the configuration (entries 1-11) into the door, acts on the command tail and sets

@@ -366,6 +366,7 @@ class TelnetClientCaller : public CallerSession {
     sockaddr_in addr{};
     const int listener = cwtest::ListenOnLoopback(addr);
     const std::string login = script.string();
+    const std::string telnetd = Telnetd();
     const pid_t server = fork();
     if (server == 0) {
       const int conn = accept(listener, nullptr, nullptr);
@@ -373,7 +374,7 @@ class TelnetClientCaller : public CallerSession {
       dup2(conn, 0);
       dup2(conn, 1);
       dup2(conn, 2);
-      execl(kTelnetd, "telnetd", "-h", "-E", login.c_str(), static_cast<char*>(nullptr));
+      execl(telnetd.c_str(), "telnetd", "-h", "-E", login.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(listener);
@@ -394,7 +395,16 @@ class TelnetClientCaller : public CallerSession {
     }
   }
 
-  static constexpr const char* kTelnetd = "/usr/sbin/telnetd";
+  // Debian's telnetd: installed, or unpacked by the test command's scripts/deps.sh (which
+  // installs no inet super-server); "" when neither is there.
+  static std::string Telnetd() {
+    for (const std::string& path :
+         {std::string("/usr/sbin/telnetd"),
+          std::string(CW_SOURCE_DIR) + "/build/peers/telnetd/usr/sbin/telnetd"}) {
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "";
+  }
 
  private:
   // Starts the client on a pseudo-terminal, calling 127.0.0.1 at `port` served by `server`.
@@ -417,6 +427,15 @@ class TelnetClientCaller : public CallerSession {
              static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // The client's terminal (a Linux one) ignores NUL bytes, as a VT100 does; telnetd sends
+  // a run of them at times once its program has ended.
+  void Arrived(const std::string& bytes) override {
+    received += bytes;
+    std::string shown = bytes;
+    std::erase(shown, '\0');
+    screen.Feed(shown);
   }
 
   pid_t server_ = -1;
@@ -451,8 +470,8 @@ TEST_F(Door32Binary, TheLastScreenReachesARealTelnetClientEveryTime) {
 }
 
 TEST_F(CallerBinary, TheLastScreenReachesARealTelnetClientBehindTelnetdEveryTime) {
-  if (!HaveTelnet() || access(TelnetClientCaller::kTelnetd, X_OK) != 0) {
-    GTEST_SKIP() << "telnet and telnetd (inetutils) are not installed";
+  if (!HaveTelnet() || TelnetClientCaller::Telnetd().empty()) {
+    GTEST_SKIP() << "telnet or telnetd (inetutils) is missing; scripts/deps.sh unpacks telnetd";
   }
   for (int run = 1; run <= 4; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));

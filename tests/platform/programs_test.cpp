@@ -3,10 +3,16 @@
 #include "platform/programs.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/signals.h"
 #include "tests/support/test_door.h"
@@ -83,6 +89,38 @@ TEST(RunProgram, TheChildDoesNotInheritTheDoorsBlockedSignals) {
   EXPECT_TRUE(run.started);
   EXPECT_EQ(run.exitStatus, -1) << "ended by the signal";
   EXPECT_FALSE(watch.HangUp()) << "the child's signal is not the door's";
+}
+
+// The kernel tells only a terminal's session leader of its hang-up: the door hands it on to
+// the program it waits for, and kills one that outlives the grace after it.
+TEST(RunProgram, AHangUpThatReachesTheDoorIsHandedOnToTheProgram) {
+  struct Case {
+    std::string body;
+    int endedBy;
+  };
+  const std::vector<Case> cases = {
+      {"touch up\nexec sleep 60\n", SIGHUP},
+      {"trap '' HUP\ntouch up\nexec sleep 60\n", SIGKILL},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Script(dir, "cw_setup", c.body);
+    platform::SignalWatch watch;
+    // The hang-up comes once the program is up, as the sysop's window closes.
+    std::thread hangUp([&] {
+      while (!std::filesystem::exists(dir.path() / "up")) poll(nullptr, 0, 20);
+      kill(getpid(), SIGHUP);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const platform::ProgramRun run =
+        platform::RunProgram(dir.path() / "cw_setup", dir.path(), &watch);
+    hangUp.join();
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.passedOn, SIGHUP) << c.body;
+    EXPECT_EQ(run.signal, c.endedBy) << c.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.body;
+    EXPECT_TRUE(watch.HangUp()) << "the door ends too";
+  }
 }
 
 TEST(RunProgram, AProgramThatCannotStartReportsItsError) {

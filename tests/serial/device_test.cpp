@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "serial/connection.h"
 #include "tests/serial/pty.h"
+#include "tests/support/test_door.h"
 
 namespace {
 
@@ -17,30 +18,7 @@ using cwtest::CarrierGoes;
 using cwtest::Pty;
 using cwtest::ReadFd;
 using cwtest::Receive;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using cwtest::ScopedEnv;
 
 // The run-time error number `op` throws, or 0.
 template <class Op>

@@ -106,6 +106,21 @@ TEST(TelnetLine, NegotiationsNeverReachTheDoorAndAreAnswered) {
   EXPECT_EQ(Keys(*line), "\xFF");
 }
 
+// libtelnet keeps a subnegotiation in a 16 KiB buffer and reads what overflows it as data:
+// none of it may act as keys.
+TEST(TelnetLine, ASubnegotiationTooLongForTheBufferIsDroppedWhole) {
+  SocketPair s;
+  auto line = serial::OpenInheritedSocket(s.fd[0]);
+  s.Got();
+  s.Type("1" + kIac + kSb + kTtype + std::string(16400, '7') + kIac + kSe + "2" + kIac + kSb +
+         kNaws + std::string("\x00\x50\x00\x19", 4) + kIac + kSe + "3");
+  std::string keys;
+  for (int round = 0; round < 50 && keys.find('3') == std::string::npos; ++round) {
+    keys += Keys(*line);
+  }
+  EXPECT_EQ(keys, "123") << keys.size() << " keys";
+}
+
 TEST(TelnetLine, CrNulAndCrLfReadAsOneCrEvenWhenSplit) {
   SocketPair s;
   auto line = serial::OpenInheritedSocket(s.fd[0]);

@@ -96,6 +96,31 @@ TEST(StalledLine, AMinuteWithoutProgressIsAHangUpOnLinesWithoutCarrier) {
   EXPECT_EQ(line->Pending(), 0u);
 }
 
+// A terminal that stopped taking output: what the driver still holds for a lost line is
+// dropped at the close, so no close waits for it (a serial driver waits up to 30 seconds).
+TEST(StalledLine, TheOutputALostTerminalStillHoldsIsDroppedAtTheClose) {
+  Pty pty;
+  HandClock clock;
+  serial::LineOptions options;
+  options.clock = clock.Seam();
+  auto line = serial::OpenStdio(pty.slave(), pty.slave(), options);
+  line->Send(std::string(256 * 1024, 'x'));  // nobody reads: the terminal's buffers fill
+  ASSERT_GT(line->Pending(), 0u);
+  // The terminal moves bytes along for a moment after each write; once it is full, a minute
+  // without progress loses the line.
+  bool lost = false;
+  for (int round = 0; round < 100 && !lost; ++round) {
+    poll(nullptr, 0, 10);
+    clock.now += serial::kStallSeconds;
+    lost = line->CarrierLost();
+  }
+  ASSERT_TRUE(lost);
+  line->Close();
+  // Only what the other side's line discipline had already taken in (at most its 4 KiB
+  // buffer) is left for it; the rest the driver held for the lost caller is gone.
+  EXPECT_LE(ReadFd(pty.master(), 1000000).size(), 4096u);
+}
+
 TEST(StalledLine, NothingPendingIsNoStallHoweverQuietTheCaller) {
   SocketPair s;
   HandClock clock;

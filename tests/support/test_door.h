@@ -2,9 +2,12 @@
 // a temporary data directory, and a model of the caller's terminal.
 #pragma once
 
+#include <stdlib.h>
+
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -62,6 +65,33 @@ std::string ConsoleRow(const platform::Console& console, int row);
 std::string ConsoleText(const platform::Console& console, int row, int col, int len);
 
 // A fresh temporary directory, removed when the object goes.
+// Sets an environment variable for one test (nullptr: unsets it) and puts the old value
+// back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class TempDir {
  public:
   TempDir();

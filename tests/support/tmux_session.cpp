@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 extern char** environ;
 
@@ -130,6 +131,15 @@ bool TmuxSession::WaitForExit() const {
   return Poll([&] {
     return Tmux({"display-message", "-p", "-t", kSession, "#{pane_dead}"}).out == "1\n";
   });
+}
+
+int TmuxSession::ProgramPid() const {
+  const std::string out = Tmux({"display-message", "-p", "-t", kSession, "#{pane_pid}"}).out;
+  return out.empty() || out[0] < '0' || out[0] > '9' ? -1 : std::stoi(out);
+}
+
+void TmuxSession::CloseTerminal() const {
+  Tmux({"kill-session", "-t", kSession});
 }
 
 CommandResult TmuxSession::Tmux(std::vector<std::string> args) const {

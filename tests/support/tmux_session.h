@@ -49,6 +49,11 @@ class TmuxSession {
   bool WaitForHighlight(const std::string& text) const;
   // Polls until the program has ended.
   bool WaitForExit() const;
+  // The process id of the program the session started (-1 when unknown).
+  int ProgramPid() const;
+  // Closes the terminal under the program, as closing the sysop's window does: the session
+  // and its pseudo-terminal go away.
+  void CloseTerminal() const;
 
  private:
   // Runs tmux on this session's own server.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -447,14 +448,20 @@ TEST_F(Door32Run, ANameThatIsNotUtf8StaysAsItIs) {
 TEST_F(Door32Run, ALineThatIsNotWhatTheFileSaysEndsWithTheDropFileNotice) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-  const std::pair<const char*, std::string> cases[] = {
-      {"a closed descriptor", Door32("2", 900)},
-      {"a pipe for a socket", Door32("2", pipeFds[0])},
-      {"a socket for a terminal", Door32("1", sockets[0])},
-      {"comm type out of range", Door32("3", sockets[0])},
-      {"missing lines", Door32("2", sockets[0]).substr(0, 12)},
+  // Each case: its file and the reason the error file gives.
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"a closed descriptor", Door32("2", 900),
+       "Comm Port I/O Error: handle 900 is not an open socket"},
+      {"a pipe for a socket", Door32("2", pipeFds[0]),
+       "Comm Port I/O Error: handle " + std::to_string(pipeFds[0]) + " is not an open socket"},
+      {"a socket for a terminal", Door32("1", sockets[0]),
+       "Comm Port I/O Error: handle " + std::to_string(sockets[0]) + " is not an open terminal"},
+      {"comm type out of range", Door32("3", sockets[0]),
+       "DOOR32.SYS: line 1 (comm type) is \"3\", not 0, 1 or 2"},
+      {"missing lines", Door32("2", sockets[0]).substr(0, 12),
+       "DOOR32.SYS: lines 4 to 11 are missing"},
   };
-  for (const auto& [name, text] : cases) {
+  for (const auto& [name, text, reason] : cases) {
     t.dir.Write("DOOR32.SYS", text);
     std::filesystem::remove(t.dir.path() / "CRTWALLS.ERR");
     d.ReportWritten = false;
@@ -466,6 +473,9 @@ TEST_F(Door32Run, ALineThatIsNotWhatTheFileSaysEndsWithTheDropFileNotice) {
     EXPECT_EQ(shown, std::vector<int>{16}) << name;
     EXPECT_FALSE(d.CommOpen) << name;
     EXPECT_TRUE(std::filesystem::exists(t.dir.path() / "CRTWALLS.ERR")) << name;
+    EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("\r\nReason: " + reason + "\r\n"), std::string::npos)
+        << name << "\n"
+        << t.dir.Read("CRTWALLS.ERR");
     EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.DAT")) << name;
   }
   close(pipeFds[0]);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -181,18 +182,32 @@ TEST(DropFile, Door32SaysWhichLineItHandsOver) {
 TEST(DropFile, Door32WithoutItsLinesOrWithValuesOutOfRangeIsMalformed) {
   const std::string whole = Door32("2", "5");
   const std::string tenLines = whole.substr(0, whole.rfind("3\r\n"));
-  const std::pair<const char*, std::string> cases[] = {
-      {"ten lines", tenLines},
-      {"comm type 3", Door32("3", "5")},
-      {"comm type -1", Door32("-1", "5")},
-      {"comm type telnet", Door32("telnet", "5")},
-      {"no handle", Door32("2", "")},
-      {"handle not a number", Door32("2", "5x")},
-      {"empty file", ""},
+  const std::string tenLinesBadValues = Door32("3", "-1").substr(0, tenLines.size() + 1);
+  // Each case: its file and the reason, which names every line that is wrong and its value.
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"ten lines", tenLines, "line 11 is missing"},
+      {"comm type 3", Door32("3", "5"), "line 1 (comm type) is \"3\", not 0, 1 or 2"},
+      {"comm type -1", Door32("-1", "5"), "line 1 (comm type) is \"-1\", not 0, 1 or 2"},
+      {"comm type telnet", Door32("telnet", "5"),
+       "line 1 (comm type) is \"telnet\", not 0, 1 or 2"},
+      {"no handle", Door32("2", ""), "line 2 (handle) is \"\", not a descriptor number"},
+      {"handle not a number", Door32("2", "5x"),
+       "line 2 (handle) is \"5x\", not a descriptor number"},
+      {"handle -1", Door32("1", "-1"), "line 2 (handle) is \"-1\", not a descriptor number"},
+      {"ten lines, comm type 3, handle -1", tenLinesBadValues,
+       "line 11 is missing; line 1 (comm type) is \"3\", not 0, 1 or 2"},
+      {"a control sequence", Door32("\x1b[2J" + std::string(30, '9'), "5"),
+       "line 1 (comm type) is \"?[2J9999999999999999...\", not 0, 1 or 2"},
+      {"empty file", "", "lines 1 to 11 are missing; line 1 (comm type) is \"\", not 0, 1 or 2"},
   };
-  for (const auto& [name, text] : cases) {
-    EXPECT_TRUE(vrl::ReadDropFile(DropFileKind::kDoor32, LinesOf(text), false).Malformed) << name;
+  for (const auto& [name, text, reason] : cases) {
+    const DropFileFacts f = vrl::ReadDropFile(DropFileKind::kDoor32, LinesOf(text), false);
+    EXPECT_TRUE(f.Malformed) << name;
+    EXPECT_EQ(f.MalformedReason, "DOOR32.SYS: " + reason) << name;
   }
+  EXPECT_EQ(
+      vrl::ReadDropFile(DropFileKind::kDoor32, LinesOf(Door32("2", "5")), false).MalformedReason,
+      "");
 }
 
 TEST(DropFile, ShortFileReadsMissingLinesAsEmpty) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -299,7 +300,9 @@ TEST_F(ParaInit, SetupAndEditReachTheirProgramsWhateverStateTheConfigurationIsIn
 }
 
 TEST_F(ParaInit, AMissingEditorIsStillSaidOnTheClearedScreen) {
-  steps.runProgram = nullptr;  // the real search: there is no cw_edit anywhere here
+  steps.runProgram = nullptr;  // the real search, on a PATH that holds no cw_edit
+  const TempDir emptyDir;
+  const cwtest::ScopedEnv path("PATH", emptyDir.path().c_str());
   t.console.Print("before", true);
   EXPECT_TRUE(Run("EDIT"));
   EXPECT_EQ(ConsoleRow(t.console, 1),
@@ -348,13 +351,23 @@ TEST_F(ParaInit, TheGameSettingsComeFromTheLastThreeLines) {
 // ---- Sibling programs ----------------------------------------------------------------
 
 // A local terminal that notes when it is handed over and whether the program ran meanwhile.
+// With a keyboard, the sysop presses `keys` once the program has run.
 class HandOverTerminal : public platform::LocalTerminal {
  public:
   explicit HandOverTerminal(const TempDir& dir) : dir_(dir) {}
-  std::string ReadKey() override { return ""; }
+  std::string ReadKey() override {
+    if (!Ran() || keys.empty()) return "";
+    std::string key = keys.front();
+    keys.pop_front();
+    events.push_back("key " + key);
+    return key;
+  }
+  bool HasKeyboard() const override { return keyboard; }
   void Suspend() override { events.push_back(Ran() ? "suspend after run" : "suspend"); }
   void Resume() override { events.push_back(Ran() ? "resume after run" : "resume"); }
   std::vector<std::string> events;
+  std::deque<std::string> keys;
+  bool keyboard = false;
 
  private:
   // True once the program has left its mark.
@@ -370,6 +383,15 @@ class Siblings : public ::testing::Test {
   HandOverTerminal local{dir};
   platform::Files files{dir.path()};
   vrl::Door d{vrl::DoorSeams{clock, console, local, files}};
+  // Programs are found in the door directory only: the PATH holds nothing.
+  TempDir emptyDir;
+  cwtest::ScopedEnv path{"PATH", emptyDir.path().c_str()};
+
+  // Puts a shell script `name` with `body` into the door directory.
+  void Script(const std::string& name, const std::string& body) {
+    dir.Write(name, "#!/bin/sh\n" + body);
+    chmod((dir.path() / name).c_str(), 0755);
+  }
 };
 
 TEST_F(Siblings, TheProgramRunsWhileTheLocalTerminalIsHandedOver) {
@@ -386,6 +408,52 @@ TEST_F(Siblings, AMissingProgramIsReportedInOneLine) {
   EXPECT_EQ(ConsoleRow(console, 1),
             "Cannot run cw_edit: not in the door directory, beside the game or on the PATH");
   EXPECT_EQ(ConsoleRow(console, 2), "");
+}
+
+// A program that fails wrote its reason on a screen that is gone once the game takes the
+// terminal back: the game says how it ended and how to read the reason, and waits for a key.
+TEST_F(Siblings, AProgramThatFailsIsReportedAndTheSysopsKeyAwaited) {
+  struct Case {
+    std::string body;
+    std::string ending;  // "" when nothing is said
+  };
+  const std::vector<Case> cases = {
+      {"echo ran > ran.txt\necho 'cw_edit: no CRTWALLS.CFG here' >&2\nexit 2\n",
+       "cw_edit ended with status 2."},
+      {"echo ran > ran.txt\nkill -SEGV $$\n", "cw_edit ended by signal 11."},
+      {"echo ran > ran.txt\nexit 0\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.path() / "ran.txt");
+    console.Print("before", true);
+    local.events.clear();
+    local.keyboard = true;
+    local.keys = {"x"};
+    Script("cw_edit", c.body);
+    const std::string failure = vrl::RunSibling(d, "cw_edit");
+    if (c.ending.empty()) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(local.events, (std::vector<std::string>{"suspend", "resume after run"}));
+      continue;
+    }
+    const std::string run = "To read why, run " + (dir.path() / "cw_edit").string() +
+                            " from a shell in " + dir.path().string() + ".";
+    EXPECT_EQ(failure, c.ending + "\r\n" + run) << c.body;
+    EXPECT_EQ(ConsoleRow(console, 1), c.ending) << "the screen is cleared first";
+    std::string below;  // rows 2-6 as one text, a long line wrapping at column 80
+    for (int row = 2; row <= 6; ++row) below += cwtest::ConsoleText(console, row, 1, 80);
+    EXPECT_EQ(below.substr(0, run.size()), run);
+    EXPECT_NE(below.find("Press a key."), std::string::npos);
+    EXPECT_EQ(local.events, (std::vector<std::string>{"suspend", "resume after run", "key x"}))
+        << c.body;
+  }
+  // Without a keyboard nobody can answer: the report stands and the run goes on.
+  local.keyboard = false;
+  local.events.clear();
+  std::filesystem::remove(dir.path() / "ran.txt");
+  Script("cw_edit", "echo ran > ran.txt\nexit 3\n");
+  EXPECT_EQ(vrl::RunSibling(d, "cw_edit").substr(0, 28), "cw_edit ended with status 3.");
+  EXPECT_EQ(local.events, (std::vector<std::string>{"suspend", "resume after run"}));
 }
 
 TEST_F(Siblings, TheNamesComeFromTheProgramPrefix) {
