@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shuffle.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "records/currency.h"
@@ -52,6 +53,7 @@ inline constexpr const char* kSequenceFile = "CWLEAGUE.SEQ";  // this board's la
 inline constexpr const char* kLockFile = "CWLEAGUE.LCK";      // held while packets move
 inline constexpr const char* kLogFile = "CWLEAGUE.LOG";       // applied and refused packets
 inline constexpr const char* kChampionFile = "CWLEAGUE.CHP";  // last month's champion
+inline constexpr const char* kDigestFile = "CWLEAGUE.DIG";    // digests of the decks dealt
 inline constexpr const char* kStoreDir = "CWLEAGUE";          // the applied packets
 inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";    // default for refused packets
 inline constexpr const char* kPacketExtension = ".cwl";       // packets travel as *.cwl
@@ -88,6 +90,8 @@ struct LeagueConfig {
   std::string refused;        // refused packets are moved here
   std::string ansiBulletin;   // league bulletins; both empty: none written
   std::string plainBulletin;
+  int newDecksFrom = 0;  // yyyymm of the first month dealt from the keyed stream
+  int handsPerDay = 0;   // the hands a day every member's configuration deals, 1-5
 
   // The member with board id `id`, or null.
   const Member* FindMember(const std::string& id) const;
@@ -117,12 +121,17 @@ std::optional<Bytes> FromHex(const std::string& text, size_t size);
 // returns the public key as hexadecimal, for the other members' league files.
 std::string WriteKeyFile(const platform::Files& files, const std::string& path);
 
-// The shuffle generator's 24-bit start state for a month's decks: a keyed BLAKE2b digest of
-// the league id and the month under the deck secret, so every member shuffles the same decks
-// and nobody without the secret can compute them.
+// The old generator's 24-bit start state for a month's decks, for the months before
+// `new_decks_from`: a keyed BLAKE2b digest of the league id and the month under the deck
+// secret. 24 bits can be searched: newer months use DeckDraws' keyed stream.
 uint32_t DeckState(const LeagueConfig& league, int year, int month);
-// The digest of a hands file's bytes (BLAKE2b, 32 bytes).
-Digest HandsDigest(std::span<const uint8_t> bytes);
+// Where a month's decks draw from: from `new_decks_from` on, a ChaCha20 keystream under a
+// key derived from the deck secret, the league id and the month, with unbiased draws by
+// rejection; before it, the old generator at DeckState. The same on every member.
+game::DrawSource DeckDraws(const LeagueConfig& league, int year, int month);
+// The digest of a hands file's bytes: BLAKE2b keyed with a subkey of the deck secret, so a
+// packet read on its way tells nothing about the decks.
+Digest HandsDigest(const LeagueConfig& league, std::span<const uint8_t> bytes);
 // The bytes of the hands file the league's decks give for a month of `days` days.
 Bytes LeagueHandsFile(const LeagueConfig& league, int year, int month, int days);
 
@@ -143,9 +152,13 @@ struct Packet {
   int year = 0;
   int month = 0;
   uint64_t sequence = 0;
+  int handsPerDay = 0;  // the league's hands a day, 1-5
   Digest handsDigest{};
   std::vector<PacketPlayer> players;
 };
+
+// The layout version of the packets written; older layouts are refused.
+inline constexpr uint8_t kPacketVersion = 2;
 
 // Encodes and signs a packet (layout in packet.cpp and docs/league.md).
 Bytes EncodePacket(const Packet& packet, const SecretKey& secretKey);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "game/score_screens.h"
@@ -58,9 +59,12 @@ std::string Stamp(vrl::Door& d) {
 
 // Runs `fn` holding the league lock (one node at a time moves packets and numbers them),
 // through the error trap: a lock held by another node is retried there.
+// An error report names `procedure`, the league's own step, not a helper it called.
 template <class Fn>
-void UnderLeagueLock(vrl::Door& d, Fn&& fn) {
+void UnderLeagueLock(vrl::Door& d, const char* procedure, Fn&& fn) {
+  d.LastProcedure = procedure;
   vrl::FileOp(d, [&] {
+    d.LastProcedure = procedure;
     platform::RecordFile lock(d.files, kLockFile, 1, platform::RecordFile::Mode::kReadWrite,
                               platform::Lock::kExclusive);
     fn();
@@ -78,9 +82,50 @@ Bytes ReadOrNothing(const platform::Files& files, const std::string& name, platf
   }
 }
 
-// The digest of this board's hands file as it stands.
-Digest OwnHandsDigest(vrl::Door& d) {
-  return HandsDigest(ReadOrNothing(d.files, game::HandsFile(d), d.SharedLock()));
+// The keyed digest of this board's hands file as it stands.
+Digest OwnHandsDigest(vrl::Door& d, const LeagueConfig& league) {
+  return HandsDigest(league, ReadOrNothing(d.files, game::HandsFile(d), d.SharedLock()));
+}
+
+// The keyed digests of the decks really dealt, by month (yyyymm): the file's lines
+// "yyyymm hex digits", this month's and last month's.
+std::map<int, Digest> DealtDigests(const platform::Files& files) {
+  std::map<int, Digest> out;
+  const Bytes bytes = ReadOrNothing(files, kDigestFile, platform::Lock::kNone);
+  std::string line;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\n') {
+      line += static_cast<char>(bytes[i]);
+      continue;
+    }
+    const std::optional<Bytes> digest =
+        line.size() == 7 + 2 * kDigestSize ? FromHex(line.substr(7), kDigestSize) : std::nullopt;
+    if (digest && line[6] == ' ' &&
+        std::all_of(line.begin(), line.begin() + 6, [](char c) { return c >= '0' && c <= '9'; })) {
+      Digest d{};
+      std::copy(digest->begin(), digest->end(), d.begin());
+      out[std::stoi(line.substr(0, 6))] = d;
+    }
+    line.clear();
+  }
+  return out;
+}
+
+// Keeps the digest of this month's decks as dealt, beside last month's, so the grace days
+// after the month's end compare with what was really dealt.
+void KeepDealtDigest(const platform::Files& files, Month current, const Digest& digest,
+                     std::map<int, Digest> kept) {
+  const int now = current.year * 100 + current.month;
+  const Month before = Previous(current);
+  const int last = before.year * 100 + before.month;
+  if (kept.count(now) != 0 && kept[now] == digest && kept.size() <= 2) return;
+  kept[now] = digest;
+  std::string text;
+  for (const auto& [month, d] : kept) {
+    if (month == now || month == last) text += std::to_string(month) + " " + Hex(d) + "\n";
+  }
+  files.ReplaceWhole(kDigestFile, std::span<const uint8_t>(
+                                      reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // This board's players of the month, from the player file and the champions file.
@@ -90,7 +135,8 @@ Packet OwnPacket(vrl::Door& d, const LeagueConfig& league, Month m) {
   p.boardId = league.boardId;
   p.year = m.year;
   p.month = m.month;
-  p.handsDigest = OwnHandsDigest(d);
+  p.handsPerDay = league.handsPerDay;
+  p.handsDigest = OwnHandsDigest(d, league);
   const Bytes players = ReadOrNothing(d.files, game::PlayerFile(d), d.SharedLock());
   const game::ChampionsRecord champions = game::ReadChampions(d);
   std::set<std::string> seen;
@@ -295,10 +341,17 @@ bool LeagueFilePresent(const platform::Files& files) {
   return files.Exists(kLeagueFile);
 }
 
-void LoadForRun(vrl::Door& d, LeagueRun& run) {
+void LoadForRun(vrl::Door& d, LeagueRun& run, int handsPerDay) {
   d.LastProcedure = "LoadLeague";
   try {
     run.config = LoadLeague(d.files);
+    if (run.config && handsPerDay > 0 && run.config->handsPerDay != handsPerDay) {
+      const std::string want = std::to_string(run.config->handsPerDay);
+      throw LeagueError(platform::kBadData,
+                        std::string(kLeagueFile) + ": the league deals " + want +
+                            " hands a day and this board " + std::to_string(handsPerDay) +
+                            ": set hands per day to " + want + " in the configuration");
+    }
   } catch (const platform::RunError& e) {
     // The error report keeps only the error's number: the reason goes into the error file
     // beside it, for the sysop. A file that may not be read is no lock held by another
@@ -318,17 +371,17 @@ void LoadForRun(vrl::Door& d, LeagueRun& run) {
 
 void InstallLeague(game::MainFlow& f, LeagueRun& run) {
   game::Tournament& t = f.play.tournament;
-  t.hooks.deckState = [&run](vrl::Door& d) -> std::optional<uint32_t> {
-    if (!run.config) return std::nullopt;
+  t.hooks.deckDraws = [&run](vrl::Door& d) -> game::DrawSource {
+    if (!run.config) return {};
     const vrl::DateParts today = vrl::ParseDate(d.clock.Date());
-    return DeckState(*run.config, today.year, today.month);
+    return DeckDraws(*run.config, today.year, today.month);
   };
   t.hooks.recordsSaved = [&run](vrl::Door& d, game::Tournament& tour) {
     if (run.config) SendPacket(d, tour, run);
   };
   auto boardsOwn = f.services.dayMaintenance;
   f.services.dayMaintenance = [&run, boardsOwn](vrl::Door& d, game::Tournament& tour) {
-    LoadForRun(d, run);
+    LoadForRun(d, run, tour.HandsPerDay);
     if (boardsOwn) boardsOwn(d, tour);
     LeagueMaintenance(d, tour, run);
   };
@@ -346,15 +399,22 @@ void LeagueMaintenance(vrl::Door& d, game::Tournament& t, const LeagueRun& run) 
   const Month current = TournamentMonth(t);
   const Month last = Previous(current);
   const vrl::DateParts today = vrl::ParseDate(d.clock.Date());
-  UnderLeagueLock(d, [&] {
+  UnderLeagueLock(d, "LeagueMaintenance", [&] {
     CloseMonthIfDue(d.files, league, current);
     ImportContext context;
     context.year = today.year;
     context.month = today.month;
     context.day = today.day;
-    context.currentDigest = OwnHandsDigest(d);
+    context.currentDigest = OwnHandsDigest(d, league);
+    // Last month's decks as this board dealt them; shuffled again only when no run of
+    // last month kept their digest.
+    const std::map<int, Digest> dealt = DealtDigests(d.files);
+    const auto kept = dealt.find(last.year * 100 + last.month);
     context.lastMonthDigest =
-        HandsDigest(LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
+        kept != dealt.end()
+            ? kept->second
+            : HandsDigest(league, LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
+    KeepDealtDigest(d.files, current, context.currentDigest, dealt);
     const ImportReport report = ImportInbound(d.files, league, context, Stamp(d));
     const int lastKey = last.year * 100 + last.month;
     if (std::find(report.monthsChanged.begin(), report.monthsChanged.end(), lastKey) !=
@@ -369,7 +429,7 @@ void LeagueMaintenance(vrl::Door& d, game::Tournament& t, const LeagueRun& run) 
 void SendPacket(vrl::Door& d, game::Tournament& t, const LeagueRun& run) {
   if (!run.config) return;
   const Month m = TournamentMonth(t);
-  UnderLeagueLock(d, [&] {
+  UnderLeagueLock(d, "SendPacket", [&] {
     SendLocked(d, *run.config, m);
     WriteLeagueBulletins(d, *run.config, m);
   });

@@ -157,8 +157,9 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
 
   // June 3rd: the month is closed at the first start; BOB's May packet arrives late.
   const platform::Bytes mayDecks = league::LeagueHandsFile(*a.run.config, 2026, 5, 31);
-  const league::Packet late = leaguetest::MakePacket(
-      l, 1, 2026, 5, 3, league::HandsDigest(mayDecks), {leaguetest::Player("BOB", 9000)});
+  const league::Packet late =
+      leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(*a.run.config, mayDecks),
+                             {leaguetest::Player("BOB", 9000)});
   const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
   a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
   a.t.clock.Set("06-03-2026", 43200.0);
@@ -203,8 +204,8 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
   EXPECT_EQ(p.players[0].bonus, game::Currency::Points(10000));
   EXPECT_EQ(p.players[0].dayScore[10], game::Currency::Points(1500));
   EXPECT_EQ(p.players[1].name, "[5mBOB") << "no control characters";
-  EXPECT_EQ(p.handsDigest,
-            league::HandsDigest(league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));
+  EXPECT_EQ(p.handsDigest, league::HandsDigest(
+                               *a.run.config, league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));
   const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
   EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
                                      l.members[0].keys.publicKey));

@@ -61,6 +61,12 @@ TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
   const std::string good = l.FileText(0);
   const std::string deckHex = league::Hex(l.deckSecret);
   const std::string keyHex = league::Hex(l.members[0].keys.secretKey);
+  // The seed of another key with this board's public half: a key file damaged or pasted
+  // together from two keys.
+  league::SecretKey mixed = league::MakeKeyPair().secretKey;
+  std::copy(l.members[0].keys.publicKey.begin(), l.members[0].keys.publicKey.end(),
+            mixed.begin() + 32);
+  const std::string damagedKey = league::Hex(mixed);
   auto without = [&](const std::string& key) {
     std::string out;
     std::stringstream in(good);
@@ -97,6 +103,20 @@ TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
        without("secret_key") + "secret_key = " + league::Hex(l.members[1].keys.secretKey) + "\n",
        "does not belong"},
       {"flow files without zone", good + "binkd_outbound = /tmp/out\n", "binkd_zone"},
+      {"no new_decks_from", without("new_decks_from"), "new_decks_from is missing"},
+      {"new_decks_from not a month", without("new_decks_from") + "new_decks_from = 2026-13\n",
+       "new_decks_from must read YYYY-MM"},
+      {"no hands_per_day", without("hands_per_day"), "hands_per_day is missing"},
+      {"hands_per_day 6", without("hands_per_day") + "hands_per_day = 6\n",
+       "hands_per_day must be 1 to 5"},
+      {"member id in another case",
+       good + "member = b1, Again, , " + league::Hex(league::MakeKeyPair().publicKey) + "\n",
+       "same in any case"},
+      {"two members, one public key",
+       good + "member = B9, Nine, , " + league::Hex(l.members[1].keys.publicKey) + "\n",
+       "same public key"},
+      {"damaged secret key", without("secret_key") + "secret_key = " + damagedKey + "\n",
+       "secret key is damaged"},
   };
   for (const Case& c : cases) {
     try {
@@ -140,7 +160,7 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
   EXPECT_THROW(league::WriteKeyFile(files, "board.key"), platform::RunError);  // never over one
   std::string text = "league_id = L\nboard_id = B1\ndeck_secret = " + league::Hex(l.deckSecret) +
                      "\nsecret_key_file = board.key\ninbound = IN\noutbound = OUT\n"
-                     "member = B1, One, , " +
+                     "new_decks_from = 2026-07\nhands_per_day = 3\nmember = B1, One, , " +
                      publicHex + "\n";
   dir.Write(league::kLeagueFile, text);
   chmod((dir.path() / league::kLeagueFile).c_str(), 0600);
@@ -154,6 +174,17 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
   } catch (const league::LeagueError& e) {
     EXPECT_EQ(e.number(), platform::kBadData);
     EXPECT_NE(std::string(e.what()).find("board.key"), std::string::npos);
+  }
+
+  // A link is refused whatever it points at: the check is on what is opened.
+  chmod((dir.path() / "board.key").c_str(), 0600);
+  fs::rename(dir.path() / league::kLeagueFile, dir.path() / "real.cfg");
+  fs::create_symlink("real.cfg", dir.path() / league::kLeagueFile);
+  try {
+    league::LoadLeague(files);
+    ADD_FAILURE() << "a league file through a link accepted";
+  } catch (const league::LeagueError& e) {
+    EXPECT_NE(std::string(e.what()).find("is a link"), std::string::npos) << e.what();
   }
 }
 
@@ -248,6 +279,12 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
   league::PacketPlayer days = Player("DAYS", 1);
   days.daysPlayed = 32;
   Packet seqZero = june({Player("ALICE", 1)}, 0);
+  Bytes version1 = good;
+  version1[4] = 1;  // a board not upgraded yet signs the old layout
+  Packet fourHands = june({Player("ALICE", 1)});
+  fourHands.handsPerDay = 4;
+  Packet noHands = june({Player("ALICE", 1)});
+  noHands.handsPerDay = 0;
 
   struct Case {
     const char* what;
@@ -284,6 +321,17 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
       {"name of control characters", league::EncodePacket(june({Player("\x1b\x07", 1)}), key),
        "damaged player 1"},
       {"sequence 0", league::EncodePacket(seqZero, key), "damaged header"},
+      {"version 1", Resign(version1, key), "old packet layout: upgrade the sending board"},
+      {"version 9",
+       [&] {
+         Bytes b = good;
+         b[4] = 9;
+         return Resign(b, key);
+       }(),
+       "unknown packet version"},
+      {"another hands a day", league::EncodePacket(fourHands, key),
+       "another number of hands a day (4, this league deals 3)"},
+      {"no hands a day", league::EncodePacket(noHands, key), "damaged header"},
   };
   for (const Case& c : cases) {
     const league::Verdict v = league::CheckPacket(c.bytes, me, June20());
@@ -449,10 +497,40 @@ TEST(LeagueDecks, EveryMemberShufflesTheSameDecksNobodyElseCan) {
     EXPECT_TRUE(game::IsSoundDay(game::DecodeHands(std::span<const uint8_t>(file).subspan(
         (day - 1) * game::HandsRecord::kSize, game::HandsRecord::kSize))));
   }
-  EXPECT_EQ(league::HandsDigest(file),
-            league::HandsDigest(league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
-  EXPECT_NE(league::HandsDigest(file),
-            league::HandsDigest(league::LeagueHandsFile(l.Config(0), 2026, 7, 30)));
+  const league::LeagueConfig c = l.Config(0);
+  EXPECT_EQ(league::HandsDigest(c, file),
+            league::HandsDigest(l.Config(1), league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
+  EXPECT_NE(league::HandsDigest(c, file),
+            league::HandsDigest(c, league::LeagueHandsFile(c, 2026, 7, 30)));
+}
+
+TEST(LeagueDecks, FromNewDecksFromOnTheKeyedStreamEarlierMonthsTheOldDeal) {
+  const League l(2);
+  const league::LeagueConfig a = l.Config(0, "");
+  league::LeagueConfig b = l.Config(1);
+  league::LeagueConfig upgraded = a;
+  upgraded.newDecksFrom = 202607;
+  // Two members with one league file deal identical decks.
+  EXPECT_EQ(league::LeagueHandsFile(a, 2026, 7, 31), league::LeagueHandsFile(b, 2026, 7, 31));
+  // Before new_decks_from: the old generator at the month's 24-bit state, as every member
+  // dealt it before the upgrade; from it on, the keyed stream.
+  const Bytes oldJune = game::EncodeMonth(
+      game::ShuffleDays(game::OldGeneratorDraws(league::DeckState(a, 2026, 6)), 30, nullptr));
+  EXPECT_EQ(league::LeagueHandsFile(upgraded, 2026, 6, 30), oldJune);
+  EXPECT_NE(league::LeagueHandsFile(a, 2026, 6, 30), oldJune);
+  EXPECT_EQ(league::LeagueHandsFile(upgraded, 2026, 7, 31),
+            league::LeagueHandsFile(a, 2026, 7, 31));
+  // Another league id with the same secret deals other decks.
+  league::LeagueConfig renamed = a;
+  renamed.leagueId = "OTHER";
+  EXPECT_NE(league::LeagueHandsFile(renamed, 2026, 7, 31), league::LeagueHandsFile(a, 2026, 7, 31));
+  // The keyed digest says nothing without the secret: it is not the plain digest.
+  const Bytes july = league::LeagueHandsFile(a, 2026, 7, 31);
+  Digest plain{};
+  crypto_generichash(plain.data(), plain.size(), july.data(), july.size(), nullptr, 0);
+  EXPECT_NE(league::HandsDigest(a, july), plain);
+  const League stranger(2);
+  EXPECT_NE(league::HandsDigest(a, july), league::HandsDigest(stranger.Config(0), july));
 }
 
 // ---- Standings ---------------------------------------------------------------------------
