@@ -116,9 +116,14 @@ int main(int argc, char** argv) {
       game::RunGame(d, flow, terminal, plan);
     } catch (const platform::RunError& e) {
       vrl::ErrorStop(d, e.number(), e.what());
+    } catch (const vrl::EndOfRun&) {
+      throw;
+    } catch (const std::exception& e) {
+      // Nothing else may end a run past the trap: reported, record saved, line restored.
+      vrl::ErrorStop(d, platform::kBadData, std::string("unexpected failure: ") + e.what());
     }
   } catch (const vrl::EndOfRun&) {
-  } catch (const platform::RunError&) {
+  } catch (const std::exception&) {
     // An error while the first one was being reported: the run is over all the same.
   }
 

@@ -54,6 +54,7 @@ inline constexpr const char* kLockFile = "CWLEAGUE.LCK";      // held while pack
 inline constexpr const char* kLogFile = "CWLEAGUE.LOG";       // applied and refused packets
 inline constexpr const char* kChampionFile = "CWLEAGUE.CHP";  // last month's champion
 inline constexpr const char* kDigestFile = "CWLEAGUE.DIG";    // digests of the decks dealt
+inline constexpr const char* kSkippedFile = "CWLEAGUE.SKP";   // inbound entries logged once
 inline constexpr const char* kStoreDir = "CWLEAGUE";          // the applied packets
 inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";    // default for refused packets
 inline constexpr const char* kPacketExtension = ".cwl";       // packets travel as *.cwl
@@ -155,6 +156,8 @@ struct Packet {
   int handsPerDay = 0;  // the league's hands a day, 1-5
   Digest handsDigest{};
   std::vector<PacketPlayer> players;
+  // Filled by the checks, never sent: why each player left out of `players` was refused.
+  std::vector<std::string> refusedPlayers;
 };
 
 // The layout version of the packets written; older layouts are refused.
@@ -168,6 +171,17 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
 // True when the packet's signature verifies with `key`.
 bool SignatureValid(std::span<const uint8_t> bytes, const PublicKey& key);
 
+// Days of a month of the Gregorian calendar (31 for a month out of range).
+int DaysOfMonth(int year, int month);
+// Why a player's scores cannot come from the game, naming the field; empty when they can.
+// Every score a whole multiple of 100 points, a day at most 10 hands of 11,000 points, no
+// score on a day past the month's `days` or after `lastDay` (the sender's possible today),
+// the month score the sum of the days, at most 10 hands won a day played.
+std::string ImplausibleScores(const PacketPlayer& player, int days, int lastDay);
+// Moves the players whose scores cannot come from the game out of the packet, each with
+// its reason (naming the player) in refusedPlayers.
+void DropImplausible(Packet& packet, int days, int lastDay);
+
 // What an importing board knows when it judges a packet.
 struct ImportContext {
   int year = 0, month = 0, day = 0;  // today
@@ -176,8 +190,10 @@ struct ImportContext {
 };
 
 // Checks a packet against the league: league id, member, month (this one, or last month
-// during its first 7 days), signature, digest. Gives the decoded packet, or the reason it
-// is refused. The sequence is checked against the store by the import.
+// during its first 7 days), signature, hands a day, digest. Gives the decoded packet, or
+// the reason it is refused; the players whose scores cannot come from the game are left
+// out of an accepted packet (DropImplausible, today + 1 the last day that may have a
+// score). The sequence is checked against the store by the import.
 struct Verdict {
   std::optional<Packet> packet;
   std::string reason;  // empty when accepted
@@ -187,7 +203,11 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
 
 // The store of applied packets: CWLEAGUE/<yyyymm>-<board id>.cwl in the data directory.
 std::string StoredPacketPath(const std::string& boardId, int year, int month);
-// The packets stored for a month, one per member that has sent one, in member order.
+// Beside each stored packet of another member, the last day that could hold a score when
+// it was applied (".day", one number): its players are judged again by it when read.
+std::string StoredDayPath(const std::string& boardId, int year, int month);
+// The packets stored for a month, one per member that has sent one, in member order,
+// without the players whose scores cannot come from the game.
 std::vector<Packet> StoredPackets(const platform::Files& files, const LeagueConfig& league,
                                   int year, int month);
 
@@ -195,13 +215,17 @@ std::vector<Packet> StoredPackets(const platform::Files& files, const LeagueConf
 struct ImportReport {
   int applied = 0;
   int refused = 0;
+  int skipped = 0;  // entries that cannot be opened, read or removed: logged once, left
   std::vector<int> monthsChanged;  // year * 100 + month of each month whose standings changed
 };
 
-// Imports every packet (*.cwl) in the inbound directory: an accepted packet newer than the
-// one stored from its member replaces it; every packet leaves the inbound directory, a
-// refused one moved to the refused directory; each is written to the league log with its
-// reason. The caller holds the league lock. `now` is "mm-dd-yyyy hh:mm:ss" for the log.
+// Imports every packet (*.cwl or *.cwl.<digits>) in the inbound directory, each opened by
+// its own name from the directory's descriptor, never through a link: an accepted packet
+// newer than the one stored from its member replaces it; every packet leaves the inbound
+// directory, a refused one moved to the refused directory; each is written to the league
+// log with its reason. An entry that cannot be opened, read or removed (or a link) is
+// logged once and left where it is. The caller holds the league lock. `now` is
+// "mm-dd-yyyy hh:mm:ss" for the log.
 ImportReport ImportInbound(const platform::Files& files, const LeagueConfig& league,
                            const ImportContext& context, const std::string& now);
 

@@ -44,9 +44,7 @@ Month Previous(Month m) {
 
 // Days of a month of the Gregorian calendar.
 int DaysIn(Month m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (m.year % 4 == 0 && m.year % 100 != 0) || m.year % 400 == 0;
-  return m.month == 2 && leap ? 29 : kDays[m.month - 1];
+  return DaysOfMonth(m.year, m.month);
 }
 
 // "mm-dd-yyyy hh:mm:ss" of the door's clock, for the league log.
@@ -158,12 +156,30 @@ Packet OwnPacket(vrl::Door& d, const LeagueConfig& league, Month m) {
   return p;
 }
 
-// The next sequence number of this board's packets (one counter for every month).
-uint64_t NextSequence(const platform::Files& files) {
+// The door's clock as microseconds since 1970 (its date and time of day).
+uint64_t NowMicros(vrl::Door& d) {
+  const vrl::DateParts p = vrl::ParseDate(d.clock.Date());
+  // Days since 1970-01-01 of a Gregorian date (the civil-from-days inverse).
+  const int y = p.month <= 2 ? p.year - 1 : p.year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (p.month + (p.month > 2 ? -3 : 9)) + 2) / 5 + p.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  if (days < 0) return 0;
+  const double now = d.clock.Now();
+  return static_cast<uint64_t>(days) * 86'400'000'000ULL +
+         static_cast<uint64_t>(now > 0 ? now * 1e6 : 0);
+}
+
+// The next sequence number of this board's packets (one counter for every month): newer
+// than the last one sent and at least the time in microseconds, so a lost or restored
+// sequence file never makes the members take the next packets for replays.
+uint64_t NextSequence(const platform::Files& files, uint64_t nowMicros) {
   const Bytes old = ReadOrNothing(files, kSequenceFile, platform::Lock::kNone);
   uint64_t n = 0;
   for (size_t i = 0; i < 8 && i < old.size(); ++i) n |= static_cast<uint64_t>(old[i]) << (8 * i);
-  ++n;
+  n = std::max(n + 1, nowMicros);
   Bytes next(8);
   for (size_t i = 0; i < 8; ++i) next[i] = static_cast<uint8_t>(n >> (8 * i));
   files.ReplaceWhole(kSequenceFile, next);
@@ -206,11 +222,13 @@ void PutOutbound(const platform::Files& files, const LeagueConfig& league, const
     fs::create_directories(dir, ec);
     if (ec) platform::ThrowErrno(ec.value(), "create " + dir.string());
     const fs::path copy = dir / name;
-    files.ReplaceWhole(copy.string(), bytes);
+    // The name itself is replaced: a link planted there is never written through.
+    files.ReplaceName(copy.string(), bytes);
     if (!league.binkdOutbound.empty() && !member.address.empty()) {
       const std::string flow = FlowFilePath(files.Resolve(league.binkdOutbound).string(),
                                             league.binkdZone, member.address);
-      if (!flow.empty()) AddFlowLine(flow, fs::absolute(copy));
+      const fs::path whole = copy.is_absolute() ? copy : fs::absolute(copy, ec);
+      if (!flow.empty() && !ec) AddFlowLine(flow, whole);
     }
   }
 }
@@ -244,10 +262,13 @@ void CloseMonthIfDue(const platform::Files& files, const LeagueConfig& league, M
   const std::string keep1 = std::to_string(current.year * 100 + current.month);
   const std::string keep2 = std::to_string(last.year * 100 + last.month);
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(files.Resolve(kStoreDir), ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(keep1, 0) != 0 && name.rfind(keep2, 0) != 0) fs::remove(e.path(), ec);
+  std::vector<fs::path> old;
+  for (fs::directory_iterator it(files.Resolve(kStoreDir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(keep1, 0) != 0 && name.rfind(keep2, 0) != 0) old.push_back(it->path());
   }
+  for (const fs::path& p : old) fs::remove(p, ec);
 }
 
 // Writes both league bulletins when both paths are configured.
@@ -258,15 +279,17 @@ void WriteLeagueBulletins(vrl::Door& d, const LeagueConfig& league, Month m) {
   auto bytes = [](const std::string& s) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   };
-  d.files.ReplaceWhole(league.ansiBulletin, bytes(b.ansi));
-  d.files.ReplaceWhole(league.plainBulletin, bytes(b.plain));
+  // As the board's own bulletins: never left empty, and kept where only an in-place write
+  // can keep the sysop's owner, mode and links.
+  d.files.Rewrite(league.ansiBulletin, bytes(b.ansi), d.ExclusiveLock());
+  d.files.Rewrite(league.plainBulletin, bytes(b.plain), d.ExclusiveLock());
 }
 
 // Signs and sends this board's packet of month m and keeps it in the store (the league
 // lock is held).
 void SendLocked(vrl::Door& d, const LeagueConfig& league, Month m) {
   Packet p = OwnPacket(d, league, m);
-  p.sequence = NextSequence(d.files);
+  p.sequence = NextSequence(d.files, NowMicros(d));
   const Bytes bytes = EncodePacket(p, league.secretKey);
   std::error_code ec;
   fs::create_directories(d.files.Resolve(kStoreDir), ec);
@@ -558,6 +581,7 @@ int MakeKeyCommand(const platform::Files& files, std::ostream& out) {
   } catch (const platform::RunError& e) {
     out << "crtwalls: no key pair made: " << e.what() << "\n"
         << "(an existing " << kKeyFile << " is never written over)\n";
+    return 1;
   }
   return 0;
 }

@@ -67,7 +67,7 @@ LeagueBulletins BuildLeagueBulletins(vrl::Door& d, const LeagueConfig& league,
 
 // The LEAGUEKEY word of the command line: makes this board's key pair in CWLEAGUE.KEY
 // (mode 0600, never over an existing key) and prints the public key and the lines for the
-// league file. Returns the program's exit code.
+// league file. Returns the program's exit code: 0, or 1 when no key pair is made.
 int MakeKeyCommand(const platform::Files& files, std::ostream& out);
 
 }  // namespace league

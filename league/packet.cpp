@@ -232,6 +232,50 @@ bool SignatureValid(std::span<const uint8_t> bytes, const PublicKey& key) {
   return crypto_sign_verify_detached(bytes.data() + body, bytes.data(), body, key.data()) == 0;
 }
 
+int DaysOfMonth(int year, int month) {
+  static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kLength[month - 1];
+}
+
+std::string ImplausibleScores(const PacketPlayer& player, int days, int lastDay) {
+  const int64_t hundred = Currency::Points(100).raw();
+  const Currency dayMost = Currency::Points(10 * 11000);
+  auto whole = [&](Currency c) { return c.raw() % hundred == 0; };
+  Currency sum;
+  for (int day = 1; day <= static_cast<int>(kDays); ++day) {
+    const Currency score = player.dayScore[static_cast<size_t>(day)];
+    const std::string field = "day " + std::to_string(day) + " score";
+    if (!whole(score)) return field + " is not a whole multiple of 100 points";
+    if (score > dayMost) return field + " is above 10 hands of 11,000 points";
+    if (score > Currency() && day > days) return field + " is past the month's last day";
+    if (score > Currency() && day > lastDay) return field + " is after the sender's today";
+    sum += score;
+  }
+  if (!whole(player.monthScore)) return "month score is not a whole multiple of 100 points";
+  if (!whole(player.bonus)) return "bonus is not a whole multiple of 100 points";
+  if (sum != player.monthScore) return "month score is not the sum of the day scores";
+  if (player.daysPlayed > days) return "days played are more than the month's days";
+  if (player.handsWon > 10 * player.daysPlayed) return "hands won are more than 10 a day played";
+  return "";
+}
+
+void DropImplausible(Packet& packet, int days, int lastDay) {
+  std::vector<PacketPlayer> kept;
+  kept.reserve(packet.players.size());
+  for (PacketPlayer& player : packet.players) {
+    const std::string why = ImplausibleScores(player, days, lastDay);
+    if (why.empty()) {
+      kept.push_back(std::move(player));
+    } else {
+      packet.refusedPlayers.push_back("player " + player.name + " of board " + packet.boardId +
+                                      ": " + why);
+    }
+  }
+  packet.players = std::move(kept);
+}
+
 Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
                     const ImportContext& context) {
   Verdict v;
@@ -275,6 +319,10 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
     v.reason = "other decks than this board's (hands-file digest differs)";
     return v;
   }
+  // This month's scores stop at the sender's possible today (a day ahead for time zones);
+  // last month's may fill every day.
+  const int days = DaysOfMonth(p->year, p->month);
+  DropImplausible(*p, days, thisMonth ? context.day + 1 : days);
   v.packet = std::move(p);
   return v;
 }

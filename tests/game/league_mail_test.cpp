@@ -300,7 +300,7 @@ TEST(LeagueMail, LeagueKeyOnTheCommandLineMakesTheBoardsKeyPairAndNoRun) {
   EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.ERR"));
   // Run again, it keeps the key it made.
   CallerSession again(dir.path(), {"LEAGUEKEY"});
-  EXPECT_EQ(again.Finish(), 0);
+  EXPECT_NE(again.Finish(), 0) << "a refusal is no success";
   EXPECT_NE(again.received.find("never written over"), std::string::npos) << again.received;
   EXPECT_EQ(dir.Read(league::kKeyFile), key);
 }

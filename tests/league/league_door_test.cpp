@@ -159,7 +159,7 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
   const platform::Bytes mayDecks = league::LeagueHandsFile(*a.run.config, 2026, 5, 31);
   const league::Packet late =
       leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(*a.run.config, mayDecks),
-                             {leaguetest::Player("BOB", 9000)});
+                             {leaguetest::Player("BOB", 9000, 3, 9000)});
   const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
   a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
   a.t.clock.Set("06-03-2026", 43200.0);
@@ -171,9 +171,9 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
   EXPECT_EQ(c.month, 5);
   EXPECT_EQ(c.name, "BOB");
   EXPECT_EQ(c.boardName, "Board 2");
-  EXPECT_EQ(c.total, game::Currency::Points(9000));
+  EXPECT_EQ(c.total, game::Currency::Points(14000)) << "day 3's league bonus";
   // May stays in the store for the late days; June starts with this board's empty packet.
-  EXPECT_EQ(Ranking(a.Month(2026, 5)), (std::vector<std::string>{"BOB/B2/9000", "ALICE/B1/9000"}));
+  EXPECT_EQ(Ranking(a.Month(2026, 5)), (std::vector<std::string>{"BOB/B2/14000", "ALICE/B1/9000"}));
   EXPECT_TRUE(a.Month(2026, 6).standings.empty());
 
   // After the seventh day last month's packets are refused.
@@ -198,7 +198,11 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
       league::StoredPackets(a.t.files, *a.run.config, 2026, 6);
   ASSERT_EQ(stored.size(), 1u);
   const league::Packet& p = stored[0];
-  EXPECT_EQ(p.sequence, 2u) << "one at the start, one at the end of the run";
+  // Numbered by the time in microseconds (06-10-2026 12:00:00 on the door's clock, and
+  // the seconds the run took).
+  const uint64_t noon = 1'781'092'800'000'000u;
+  EXPECT_GT(p.sequence, noon);
+  EXPECT_LT(p.sequence, noon + 60'000'000u);
   ASSERT_EQ(p.players.size(), 2u) << "the second record of one name is left out";
   EXPECT_EQ(p.players[0].name, "ALICE");
   EXPECT_EQ(p.players[0].bonus, game::Currency::Points(10000));
@@ -209,6 +213,15 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
   const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
   EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
                                      l.members[0].keys.publicKey));
+
+  // A lost sequence file a second later: the next packet is still newer than the last.
+  std::filesystem::remove(a.t.dir.path() / league::kSequenceFile);
+  a.t.clock.Set("06-10-2026", 43260.0);
+  a.EndRun();
+  const std::vector<league::Packet> later =
+      league::StoredPackets(a.t.files, *a.run.config, 2026, 6);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_GT(later[0].sequence, p.sequence);
 }
 
 TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
@@ -230,6 +243,36 @@ TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
   }
   a.EndRun();
   EXPECT_NE(a.t.dir.Read(league::StoredPacketPath("B1", 2026, 6)), stored);
+}
+
+TEST(LeagueRun, ABoardDealingOtherHandsADayThanItsLeagueIsStoppedAtLoad) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.T().HandsPerDay = 4;
+  try {
+    a.Start();
+    ADD_FAILURE() << "the run went on";
+  } catch (const league::LeagueError& e) {
+    EXPECT_EQ(e.number(), platform::kBadData);
+    EXPECT_NE(std::string(e.what()).find("set hands per day to 3"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(a.t.dir.path() / "CRTWALLS.HND"));
+  EXPECT_EQ(a.t.door.LastProcedure, "LoadLeague");
+}
+
+TEST(LeagueRun, AnOutboundCopyReplacesALinkPlantedThereAndNeverWritesThroughIt) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  cwtest::TempDir elsewhere;
+  elsewhere.Write("victim.txt", "the sysop's own file");
+  fs::create_directories(a.t.dir.path() / "OUT" / "B2");
+  fs::create_symlink(elsewhere.path() / "victim.txt", a.t.dir.path() / "OUT/B2/B1-202606.cwl");
+  a.Start();
+  EXPECT_EQ(elsewhere.Read("victim.txt"), "the sysop's own file");
+  EXPECT_FALSE(fs::is_symlink(a.t.dir.path() / "OUT/B2/B1-202606.cwl"));
+  const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
+  EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
+                                     l.members[0].keys.publicKey));
 }
 
 TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
@@ -261,7 +304,7 @@ TEST(LeagueKey, MakesAKeyFileOnceAndPrintsThePublicKey) {
   EXPECT_NE(first.str().find("secret_key_file = CWLEAGUE.KEY"), std::string::npos);
   EXPECT_EQ(first.str().find(key.substr(key.find('\n') + 1, 128)), std::string::npos)
       << "the secret key is never shown";
-  EXPECT_EQ(league::MakeKeyCommand(files, second), 0);
+  EXPECT_EQ(league::MakeKeyCommand(files, second), 1) << "a refusal is no success";
   EXPECT_EQ(dir.Read(league::kKeyFile), key) << "never written over";
   EXPECT_NE(second.str().find("no key pair made"), std::string::npos);
 }

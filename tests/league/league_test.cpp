@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -343,7 +344,7 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
 TEST(LeaguePacket, NamesLoseTheirControlCharacters) {
   const League l(2);
   const Bytes bytes = league::EncodePacket(
-      MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("\x1b[2JMAL\rLORY\x7f", 5)}),
+      MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("\x1b[2JMAL\rLORY\x7f", 500, 1, 500)}),
       l.members[0].keys.secretKey);
   const league::Verdict v = league::CheckPacket(bytes, l.Config(1), June20());
   ASSERT_TRUE(v.packet.has_value()) << v.reason;
@@ -380,6 +381,79 @@ TEST(LeaguePacket, LastMonthIsTakenForSevenDaysAfterItsEnd) {
           .packet);
 }
 
+TEST(LeaguePacket, PlayersWhoseScoresCannotComeFromTheGameAreLeftOutAlone) {
+  const League l(2);
+  const league::LeagueConfig me = l.Config(1);
+  auto points = [](int64_t p) { return game::Currency::Points(p); };
+  struct Case {
+    const char* what;
+    std::function<void(league::PacketPlayer&)> change;
+    const char* reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"a fair player", [](league::PacketPlayer&) {}, ""},
+      {"a score for tomorrow (time zones)",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[21] = points(200);
+         p.monthScore = points(1200);
+       },
+       ""},
+      {"month score 10^11",
+       [&](league::PacketPlayer& p) { p.monthScore = points(100'000'000'000); },
+       "month score is not the sum"},
+      {"day score 110,000.0001",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[3] = points(110000) + game::Currency::FromRaw(1);
+         p.monthScore = p.dayScore[3];
+       },
+       "day 3 score is not a whole multiple of 100 points"},
+      {"day score of 11 hands",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[3] = points(110100);
+         p.monthScore = p.dayScore[3];
+       },
+       "day 3 score is above 10 hands"},
+      {"a score the day after tomorrow",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[22] = points(200);
+         p.monthScore = points(1200);
+       },
+       "day 22 score is after the sender's today"},
+      {"day 31 in June",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[31] = points(200);
+         p.monthScore = points(1200);
+       },
+       "day 31 score is past the month's last day"},
+      {"month score not the sum", [&](league::PacketPlayer& p) { p.monthScore = points(1100); },
+       "month score is not the sum of the day scores"},
+      {"odd bonus", [&](league::PacketPlayer& p) { p.bonus = points(50); }, "bonus is not"},
+      {"hands won", [](league::PacketPlayer& p) { p.handsWon = 11; }, "hands won"},
+  };
+  for (const Case& c : cases) {
+    league::PacketPlayer cheat = Player("CHEAT", 1000, 3, 1000);
+    c.change(cheat);
+    const Bytes bytes = league::EncodePacket(
+        MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("FAIR", 500, 2, 500), cheat}),
+        l.members[0].keys.secretKey);
+    const league::Verdict v = league::CheckPacket(bytes, me, June20());
+    ASSERT_TRUE(v.packet.has_value()) << c.what << ": " << v.reason;
+    std::set<std::string> names;
+    for (const auto& p : v.packet->players) names.insert(p.name);
+    EXPECT_EQ(names.count("FAIR"), 1u) << c.what << ": the others are applied";
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(names.count("CHEAT"), 1u) << c.what;
+      EXPECT_TRUE(v.packet->refusedPlayers.empty()) << c.what;
+    } else {
+      EXPECT_EQ(names.count("CHEAT"), 0u) << c.what;
+      ASSERT_EQ(v.packet->refusedPlayers.size(), 1u) << c.what;
+      EXPECT_NE(v.packet->refusedPlayers[0].find("player CHEAT"), std::string::npos);
+      EXPECT_NE(v.packet->refusedPlayers[0].find(c.reason), std::string::npos)
+          << c.what << ": " << v.packet->refusedPlayers[0];
+    }
+  }
+}
+
 // ---- The import over a data directory ---------------------------------------------------
 
 // A member board's data directory with an inbound directory.
@@ -414,8 +488,8 @@ struct Receiver {
 TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) {
   const League l(3);
   Receiver r(l, 0);
-  r.Drop("b2-a.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
-  r.Drop("b3-a.CWL", MakePacket(l, 2, 2026, 6, 2, DigestOf(0xAA), {Player("CAT", 200)}), 2);
+  r.Drop("b2-a.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}), 1);
+  r.Drop("b3-a.CWL", MakePacket(l, 2, 2026, 6, 2, DigestOf(0xAA), {Player("CAT", 200, 1, 200)}), 2);
   r.dir.Write("IN/netmail.pkt", "other mail");  // not the league's: left alone
   fs::create_symlink(r.dir.path() / "IN" / "b2-a.cwl", r.dir.path() / "IN" / "link.cwl");
 
@@ -431,9 +505,12 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
   const std::string storeB2 = r.dir.Read(league::StoredPacketPath("B2", 2026, 6));
 
   // The same packet again, an older one, and a bad one: refused, the store unchanged.
-  r.Drop("again.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
-  r.Drop("older.cwl", MakePacket(l, 1, 2026, 6, 4, DigestOf(0xAA), {Player("BOB", 999)}), 1);
-  r.Drop("forged.cwl", MakePacket(l, 1, 2026, 6, 9, DigestOf(0xAA), {Player("BOB", 9999)}), 2);
+  r.Drop("again.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}),
+         1);
+  r.Drop("older.cwl", MakePacket(l, 1, 2026, 6, 4, DigestOf(0xAA), {Player("BOB", 900, 1, 900)}),
+         1);
+  r.Drop("forged.cwl", MakePacket(l, 1, 2026, 6, 9, DigestOf(0xAA), {Player("BOB", 9900, 1, 9900)}),
+         2);
   rep = r.Import();
   EXPECT_EQ(rep.applied, 0);
   EXPECT_EQ(rep.refused, 3);
@@ -455,10 +532,67 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
   EXPECT_NE(log.find("REFUSED forged.cwl: bad signature for member B2"), std::string::npos);
 
   // A newer packet replaces the member's month.
-  r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700)}), 1);
+  r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700, 1, 700)}), 1);
   EXPECT_EQ(r.Import().applied, 1);
   stored = league::StoredPackets(r.files, r.config, 2026, 6);
   EXPECT_EQ(stored[0].players[0].monthScore, game::Currency::Points(700));
+}
+
+TEST(LeagueImport, HostileInboundEntriesAreLoggedOnceAndNeverStopTheImport) {
+  const League l(2);
+  Receiver r(l, 0);
+  r.Drop("b2.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}), 1);
+  const Bytes store = league::EncodePacket(
+      MakePacket(l, 1, 2026, 6, 1, DigestOf(0xAA), {Player("OLD", 100, 1, 100)}),
+      l.members[1].keys.secretKey);
+  r.dir.Write("CWLEAGUE/202606-B2.cwl", std::string(store.begin(), store.end()));
+  const fs::path in = r.dir.path() / "IN";
+  // A name holding DOS path characters, another pointing into the store, a link loop, a
+  // link into the store, a directory and a fifo with packet names.
+  r.dir.Write("IN/x\\y.cwl", "junk");
+  r.dir.Write("IN/..\\CWLEAGUE\\202606-B2.cwl", "junk");
+  fs::create_symlink("loop.cwl", in / "loop.cwl");
+  fs::create_symlink(r.dir.path() / "CWLEAGUE/202606-B2.cwl", in / "store.cwl");
+  fs::create_directory(in / "dir.cwl");
+  ASSERT_EQ(mkfifo((in / "fifo.cwl").c_str(), 0600), 0);
+  // binkd's name for a second file of one name.
+  r.Drop("b2.cwl.1", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 400, 1, 400)}), 1);
+
+  league::ImportReport rep = r.Import();
+  EXPECT_EQ(rep.applied, 2);
+  EXPECT_EQ(rep.refused, 2) << "the two junk files";
+  EXPECT_EQ(rep.skipped, 4);
+  EXPECT_EQ(r.Names("IN"), (std::set<std::string>{"loop.cwl", "store.cwl", "dir.cwl", "fifo.cwl"}));
+  EXPECT_EQ(
+      r.Names(league::kRefusedDir),
+      (std::set<std::string>{"x_y.cwl.06202026120000", ".._CWLEAGUE_202606-B2.cwl.06202026120000"}))
+      << "a refused copy's name holds no path characters";
+  const std::vector<Packet> stored = league::StoredPackets(r.files, r.config, 2026, 6);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].sequence, 6u) << "the store was read only as a packet of B2";
+
+  // The next import says nothing more of what it left.
+  const std::string log = r.dir.Read(league::kLogFile);
+  rep = r.Import();
+  EXPECT_EQ(rep.applied + rep.refused + rep.skipped, 0);
+  EXPECT_EQ(r.dir.Read(league::kLogFile), log);
+  for (const char* name : {"loop.cwl", "store.cwl", "dir.cwl", "fifo.cwl"}) {
+    EXPECT_NE(log.find(std::string("SKIPPED ") + name), std::string::npos) << name << "\n" << log;
+  }
+  EXPECT_EQ(r.Names(league::kRefusedDir).size(), 2u) << "nothing is copied again";
+}
+
+TEST(LeagueImport, AnUnreadableFileIsLoggedOnceAndLeft) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const League l(2);
+  Receiver r(l, 0);
+  r.dir.Write("IN/closed.cwl", "x");
+  chmod((r.dir.path() / "IN/closed.cwl").c_str(), 0);
+  EXPECT_EQ(r.Import().skipped, 1);
+  EXPECT_EQ(r.Import().skipped, 0);
+  const std::string log = r.dir.Read(league::kLogFile);
+  EXPECT_NE(log.find("SKIPPED closed.cwl: cannot be opened"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SKIPPED", log.find("SKIPPED") + 1), std::string::npos) << log;
 }
 
 TEST(LeagueImport, AnOversizedFileIsMovedAsideUnread) {
