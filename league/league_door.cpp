@@ -297,9 +297,11 @@ void SendLocked(vrl::Door& d, const LeagueConfig& league, Month m) {
   PutOutbound(d.files, league, bytes, m);
 }
 
-// Text right-aligned in `width` columns (a longer text stays whole).
+// Text right-aligned in `width` columns; a text that cannot fit with a blank before it
+// shows as stars, so no row ever grows past its columns.
 std::string Right(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  if (text.size() > width) return " " + std::string(width - 1, '*');
+  return std::string(width - text.size(), ' ') + text;
 }
 // Text cut to width - 1 and padded to `width` columns.
 std::string Left(const std::string& text, size_t width) {
@@ -341,7 +343,9 @@ struct LineParts {
 };
 // The pieces of the line of the player at `place`.
 LineParts Parts(vrl::Door& d, int place, const StandingRow& r) {
-  return {vrl::FormatRank(d, place, 0, 2),
+  std::string rank = vrl::FormatRank(d, place, 0, 2);
+  while (rank.size() > 6 && rank.back() == ' ') rank.pop_back();  // places from 1000 on
+  return {rank,
           Left(r.name, 18),
           Left(r.boardName, 12),
           Right(Score(d, r.monthScore), 10),
@@ -349,6 +353,18 @@ LineParts Parts(vrl::Door& d, int place, const StandingRow& r) {
           Right(Score(d, r.total), 11),
           Right(std::to_string(r.handsWon), 6),
           Right(std::to_string(r.daysPlayed), 7)};
+}
+
+// Last month's champion with name and board name cut, the longer first, until the line
+// "Last Months League Champion is NAME of BOARD with SCORE" fits 79 columns.
+LeagueChampion Fitted(vrl::Door& d, LeagueChampion c) {
+  const size_t fixed =
+      std::string("Last Months League Champion is  of  with ").size() + Score(d, c.total).size();
+  while (!c.name.empty() && fixed + c.name.size() + c.boardName.size() > 79) {
+    std::string& longer = c.name.size() >= c.boardName.size() ? c.name : c.boardName;
+    longer.pop_back();
+  }
+  return c;
 }
 
 // Last month's league champion as a line of text pieces: title, name, board, score.
@@ -464,7 +480,7 @@ void LeagueStandingsScreen(vrl::Door& d, const game::Tournament& t, const League
   const LeagueConfig& league = *run.config;
   const LeagueMonth month =
       vrl::FileOp(d, [&] { return RankMonth(d.files, league, TournamentMonth(t)); });
-  const LeagueChampion last = vrl::FileOp(d, [&] { return ReadChampion(d.files); });
+  const LeagueChampion last = Fitted(d, vrl::FileOp(d, [&] { return ReadChampion(d.files); }));
   vrl::ShowScreen(d, slb::kStandingsFrame, true);
 
   const std::string champion = ChampionText(d, last);
@@ -543,7 +559,7 @@ LeagueBulletins BuildLeagueBulletins(vrl::Door& d, const LeagueConfig& league,
   line(esc + "[2J", "\x0C");
   line(pad + yellow + title, pad + title);
   line(magenta + std::string(79, '\xDF'), std::string(79, '\xDF'));
-  const std::string champion = ChampionText(d, last);
+  const std::string champion = ChampionText(d, Fitted(d, last));
   const std::string cpad(
       static_cast<size_t>(std::max(0, 40 - static_cast<int>(champion.size()) / 2)), ' ');
   line(cpad + yellow + champion.substr(0, 28) + red + champion.substr(28, 3) + cyan +

@@ -14,6 +14,8 @@
 #include "records/records.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
+#include "vrl_lib/closing.h"
+#include "vrl_lib/end_of_run.h"
 
 namespace {
 
@@ -273,6 +275,49 @@ TEST(LeagueRun, AnOutboundCopyReplacesALinkPlantedThereAndNeverWritesThroughIt) 
   const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
   EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
                                      l.members[0].keys.publicKey));
+}
+
+TEST(LeagueRun, AFailureOfTheLeaguesMaintenanceNamesItsProcedure) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.t.dir.Write("OUT", "a file where the outbound directory should be");
+  vrl::InstallErrorTrap(a.t.door);
+  a.t.door.ErrorStage = 0;
+  EXPECT_THROW(a.Start(), vrl::EndOfRun);
+  const std::string errors = a.t.dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errors.find("LeagueMaintenance"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("DaysInMonth"), std::string::npos) << errors;
+}
+
+TEST(LeagueBulletins, NoRowPassesEightyColumnsWhateverTheStandingsHold) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.Start();
+  league::LeagueMonth month;
+  league::StandingRow huge;
+  huge.name = std::string(30, 'N');
+  huge.boardName = std::string(40, 'B');
+  huge.monthScore = game::Currency::Points(100'000'000'000);
+  huge.bonus = game::Currency::Points(155'000'000);
+  huge.total = huge.monthScore + huge.bonus;
+  huge.handsWon = 32767;
+  huge.daysPlayed = 32767;
+  month.standings.assign(1200, huge);  // places past 1000 in the screens
+  league::LeagueChampion last;
+  last.year = 2026;
+  last.month = 5;
+  last.name = std::string(30, 'C');
+  last.boardName = std::string(40, 'D');
+  last.total = game::Currency::Points(3'565'000);
+  const league::LeagueBulletins b =
+      league::BuildLeagueBulletins(a.t.door, *a.run.config, month, last);
+  std::istringstream in(b.plain);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(b.plain.find(" *********"), std::string::npos) << "a score too wide shows stars";
+  EXPECT_NE(b.plain.find("Last Months League Champion is CCCC"), std::string::npos);
 }
 
 TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
