@@ -226,6 +226,40 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
   EXPECT_GT(later[0].sequence, p.sequence);
 }
 
+TEST(LeagueRun, TheGraceDaysCompareWithTheDecksReallyDealtLastMonth) {
+  const League l(2);
+  MemberBoard a(l, 0, "05-20-2026", 43200.0);
+  a.Start();
+  // This board dealt other decks in May than the league's (it joined in the middle of it).
+  const platform::Bytes own =
+      game::EncodeMonth(game::ShuffleDays(game::OldGeneratorDraws(7), 31, nullptr));
+  a.t.dir.Write("CRTWALLS.HND", std::string(own.begin(), own.end()));
+  a.Start();
+
+  const league::Packet late =
+      leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(*a.run.config, own),
+                             {leaguetest::Player("BOB", 9000, 3, 9000)});
+  const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
+  a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
+  a.t.clock.Set("06-03-2026", 43200.0);
+  a.Start();
+  const std::string log = a.t.dir.Read(league::kLogFile);
+  EXPECT_NE(log.find("APPLIED late.cwl: board B2, month 5/2026"), std::string::npos) << log;
+}
+
+TEST(LeagueRun, TheLeagueBulletinsKeepTheSysopsLinksAsTheBoardsOwnDo) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0,
+                "bulletin_ansi = LEAGUE.ANS\nbulletin_plain = LEAGUE.TXT\n");
+  // The sysop's BBS shows the plain bulletin under a second name of the same file.
+  a.t.dir.Write("LEAGUE.TXT", "old bulletin");
+  fs::create_hard_link(a.t.dir.path() / "LEAGUE.TXT", a.t.dir.path() / "BBSMENU.TXT");
+  a.Start();
+  EXPECT_NE(a.t.dir.Read("BBSMENU.TXT").find("Court Walls League"), std::string::npos)
+      << "written in place, as the board's own bulletins";
+  EXPECT_EQ(a.t.dir.Read("BBSMENU.TXT"), a.t.dir.Read("LEAGUE.TXT"));
+}
+
 TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
   const League l(2);
   MemberBoard a(l, 0, "06-10-2026", 43200.0);

@@ -177,6 +177,19 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
     EXPECT_NE(std::string(e.what()).find("board.key"), std::string::npos);
   }
 
+  // A key file of another user is refused, however closed its mode.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir.path() / "board.key").c_str(), 4242, 4242), 0);
+    try {
+      league::LoadLeague(files);
+      ADD_FAILURE() << "a key file of another user accepted";
+    } catch (const league::LeagueError& e) {
+      EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos)
+          << e.what();
+    }
+    ASSERT_EQ(chown((dir.path() / "board.key").c_str(), 0, 0), 0);
+  }
+
   // A link is refused whatever it points at: the check is on what is opened.
   chmod((dir.path() / "board.key").c_str(), 0600);
   fs::rename(dir.path() / league::kLeagueFile, dir.path() / "real.cfg");
