@@ -11,8 +11,9 @@
 
 namespace game {
 
-// The shuffle's pseudo-random generator: a 24-bit linear congruential state, seeded from
-// the time of day, drawing values in [0, 1).
+// The old shuffle generator: a 24-bit linear congruential state, once seeded from the time
+// of day, drawing values in [0, 1). Its states can be searched, so it only deals league
+// months from before the league's switch to its keyed stream.
 class ShuffleRandom {
  public:
   static constexpr uint32_t kStart = 327680;

@@ -1,6 +1,8 @@
 // The league in a run of the game: loading, maintenance, packets sent, screens, bulletins.
 #include "league/league_door.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -377,7 +379,10 @@ std::string ChampionText(vrl::Door& d, const LeagueChampion& c) {
 }  // namespace
 
 bool LeagueFilePresent(const platform::Files& files) {
-  return files.Exists(kLeagueFile);
+  // Anything of that name counts: a link or a damaged entry is refused at load, never
+  // taken for a board without a league.
+  struct stat st {};
+  return lstat(files.Resolve(kLeagueFile).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void LoadForRun(vrl::Door& d, LeagueRun& run, int handsPerDay) {
