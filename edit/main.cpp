@@ -147,6 +147,7 @@ int Interactive(const platform::Files& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReportUncaughtExceptions();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const platform::Files files(std::filesystem::current_path(), config::InstalledDir());
   if (args.empty()) return Interactive(files);

@@ -34,6 +34,7 @@ config::ConfigFile LocalConfig(const std::string& sysop) {
 
 // Usage: cw_default_config DIRECTORY [SYSOP NAME]. A configuration already there is kept.
 int main(int argc, char** argv) {
+  platform::ReportUncaughtExceptions();
   if (argc < 2) {
     std::fputs("usage: cw_default_config DIRECTORY [SYSOP NAME]\n", stderr);
     return 2;

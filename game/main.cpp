@@ -53,11 +53,19 @@ bool HasWord(int argc, char** argv, const std::string& word) {
 
 // Runs one door run on the real terminal, clock and files; always exits with 0.
 int main(int argc, char** argv) {
+  platform::ReportUncaughtExceptions();
   platform::SignalWatch signals;
   platform::SystemClock clock;
   platform::Console console;
   vrl::AttachableTerminal local;
-  platform::Files files(std::filesystem::current_path(), config::InstalledDir());
+  std::error_code noDirectory;
+  const std::filesystem::path here = std::filesystem::current_path(noDirectory);
+  if (noDirectory) {
+    std::fprintf(stderr, "crtwalls: no run\nReason: the working directory is gone (%s)\n",
+                 noDirectory.message().c_str());
+    return 1;
+  }
+  platform::Files files(here, config::InstalledDir());
   // LEAGUEKEY: the sysop makes this board's league signing keys; no run follows.
   if (HasWord(argc, argv, "LEAGUEKEY")) return league::MakeKeyCommand(files, std::cout);
   // Every screen of the game is in the screen library: without one there is no run.
@@ -100,9 +108,14 @@ int main(int argc, char** argv) {
       game::RunGame(d, flow, terminal, plan);
     } catch (const platform::RunError& e) {
       vrl::ErrorStop(d, e.number(), e.what());
+    } catch (const vrl::EndOfRun&) {
+      throw;
+    } catch (const std::exception& e) {
+      // Nothing else may end a run past the trap: reported, record saved, line restored.
+      vrl::ErrorStop(d, platform::kBadData, std::string("unexpected failure: ") + e.what());
     }
   } catch (const vrl::EndOfRun&) {
-  } catch (const platform::RunError&) {
+  } catch (const std::exception&) {
     // An error while the first one was being reported: the run is over all the same.
   }
 

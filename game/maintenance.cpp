@@ -177,9 +177,9 @@ std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d) {
   return lock;
 }
 
-// The start state of this month's decks when a league sets it (none: the time of day).
-std::optional<uint32_t> DeckStart(vrl::Door& d, const Tournament& t) {
-  return t.hooks.deckState ? t.hooks.deckState(d) : std::nullopt;
+// Where this month's decks draw from when a league sets it (empty: the system's generator).
+DrawSource DeckStart(vrl::Door& d, const Tournament& t) {
+  return t.hooks.deckDraws ? t.hooks.deckDraws(d) : DrawSource{};
 }
 
 // Shows the please-wait screen and builds the month's decks.
@@ -388,6 +388,8 @@ void DayMaintenance(vrl::Door& d, Tournament& t, const RolloverProbe& afterStep)
   t.TodayDay = vrl::ParseDate(today).day;
   t.PlayDay = t.TodayDay;
 
+  // The month's decks are for the door's user only, even in a file made before they were.
+  d.files.Restrict(HandsFile(d), 0700);
   DeferredEnd deferred(d);
   if (Survey(d, t, today).Any()) {
     // One node at a time; the kernel lets go of a node that dies meanwhile.

@@ -1,9 +1,13 @@
 #include "game/shuffle.h"
 
+#include <sodium.h>
+
 #include <bit>
+#include <memory>
 #include <string>
 
 #include "game/tournament.h"
+#include "platform/errors.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"
@@ -35,7 +39,17 @@ int ShuffleRandom::Position(int n) {
   return static_cast<int>((static_cast<uint64_t>(x_) * static_cast<uint64_t>(n)) >> 24) + 1;
 }
 
-std::vector<HandsRecord> ShuffleDays(ShuffleRandom& random, int days,
+DrawSource SystemDraws() {
+  if (sodium_init() < 0) throw platform::RunError(platform::kBadData, "libsodium cannot start");
+  return [](int n) { return static_cast<int>(randombytes_uniform(static_cast<uint32_t>(n))) + 1; };
+}
+
+DrawSource OldGeneratorDraws(uint32_t state) {
+  auto random = std::make_shared<ShuffleRandom>(state);
+  return [random](int n) { return random->Position(n); };
+}
+
+std::vector<HandsRecord> ShuffleDays(const DrawSource& draw, int days,
                                      const std::function<void(int day)>& onDay) {
   std::vector<HandsRecord> month;
   HandsRecord table;
@@ -47,7 +61,7 @@ std::vector<HandsRecord> ShuffleDays(ShuffleRandom& random, int days,
     for (int h = 1; h <= HandsRecord::kHands; ++h) {
       for (int pass = 0; pass < 3; ++pass) {
         for (int p = 1; p <= HandsRecord::kPositions; ++p) {
-          const int r = random.Position(HandsRecord::kPositions);
+          const int r = draw(HandsRecord::kPositions);
           std::swap(table.At(h, p), table.At(h, r));
         }
       }
@@ -67,9 +81,8 @@ platform::Bytes EncodeMonth(const std::vector<HandsRecord>& month) {
   return file;
 }
 
-void ShuffleMonth(vrl::Door& d, std::optional<uint32_t> startState) {
-  ShuffleRandom random(startState.value_or(ShuffleRandom::kStart));
-  if (!startState) random.Seed(d.clock.Now());
+void ShuffleMonth(vrl::Door& d, const DrawSource& draw) {
+  const DrawSource source = draw ? draw : SystemDraws();
 
   d.OutLine = "Shuffling Hands For " + vrl::MonthName(d, 0);
   vrl::PrintAt(d, 14, 40 - static_cast<int>(d.OutLine.size()) / 2, 14, -1, 0);
@@ -77,15 +90,15 @@ void ShuffleMonth(vrl::Door& d, std::optional<uint32_t> startState) {
   vrl::PrintAt(d, 16, 30, 15, -1, 0);
 
   const int days = vrl::DaysInMonth(d);
-  const std::vector<HandsRecord> month = ShuffleDays(random, days, [&](int day) {
+  const std::vector<HandsRecord> month = ShuffleDays(source, days, [&](int day) {
     d.OutLine = (day < 10 ? " " : "") + std::to_string(day);
     vrl::PrintAt(d, 16, 49, 14, -1, 0);
   });
 
   const platform::Bytes file = EncodeMonth(month);
   // Written to a temporary name and renamed over the old file, so no node ever reads a
-  // half-built month.
-  vrl::FileOp(d, [&] { d.files.ReplaceWhole(HandsFile(d), file); });
+  // half-built month; the decks are for the door's user only.
+  vrl::FileOp(d, [&] { d.files.ReplaceName(HandsFile(d), file, 0600); });
   d.RetryCount = 0;
 
   d.OutLine = "Finished...";

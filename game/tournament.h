@@ -19,9 +19,9 @@ struct Tournament;
 // Where a league of boards plugs into the tournament; an empty hook leaves the board's own
 // tournament exactly as it is.
 struct TournamentHooks {
-  // The shuffle generator's start state for this month's decks (the same on every member
-  // board); empty or none: the decks are seeded from the time of day.
-  std::function<std::optional<uint32_t>(vrl::Door&)> deckState;
+  // Where this month's decks draw their positions (the same on every member board); empty
+  // hook or empty source: the system's generator.
+  std::function<std::function<int(int)>(vrl::Door&)> deckDraws;
   // Runs in the closing once the caller's record and the bulletins are written.
   std::function<void(vrl::Door&, Tournament&)> recordsSaved;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shuffle.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "records/currency.h"
@@ -52,6 +53,8 @@ inline constexpr const char* kSequenceFile = "CWLEAGUE.SEQ";  // this board's la
 inline constexpr const char* kLockFile = "CWLEAGUE.LCK";      // held while packets move
 inline constexpr const char* kLogFile = "CWLEAGUE.LOG";       // applied and refused packets
 inline constexpr const char* kChampionFile = "CWLEAGUE.CHP";  // last month's champion
+inline constexpr const char* kDigestFile = "CWLEAGUE.DIG";    // digests of the decks dealt
+inline constexpr const char* kSkippedFile = "CWLEAGUE.SKP";   // inbound entries logged once
 inline constexpr const char* kStoreDir = "CWLEAGUE";          // the applied packets
 inline constexpr const char* kRefusedDir = "CWLEAGUE.BAD";    // default for refused packets
 inline constexpr const char* kPacketExtension = ".cwl";       // packets travel as *.cwl
@@ -88,6 +91,8 @@ struct LeagueConfig {
   std::string refused;        // refused packets are moved here
   std::string ansiBulletin;   // league bulletins; both empty: none written
   std::string plainBulletin;
+  int newDecksFrom = 0;  // yyyymm of the first month dealt from the keyed stream
+  int handsPerDay = 0;   // the hands a day every member's configuration deals, 1-5
 
   // The member with board id `id`, or null.
   const Member* FindMember(const std::string& id) const;
@@ -117,12 +122,17 @@ std::optional<Bytes> FromHex(const std::string& text, size_t size);
 // returns the public key as hexadecimal, for the other members' league files.
 std::string WriteKeyFile(const platform::Files& files, const std::string& path);
 
-// The shuffle generator's 24-bit start state for a month's decks: a keyed BLAKE2b digest of
-// the league id and the month under the deck secret, so every member shuffles the same decks
-// and nobody without the secret can compute them.
+// The old generator's 24-bit start state for a month's decks, for the months before
+// `new_decks_from`: a keyed BLAKE2b digest of the league id and the month under the deck
+// secret. 24 bits can be searched: newer months use DeckDraws' keyed stream.
 uint32_t DeckState(const LeagueConfig& league, int year, int month);
-// The digest of a hands file's bytes (BLAKE2b, 32 bytes).
-Digest HandsDigest(std::span<const uint8_t> bytes);
+// Where a month's decks draw from: from `new_decks_from` on, a ChaCha20 keystream under a
+// key derived from the deck secret, the league id and the month, with unbiased draws by
+// rejection; before it, the old generator at DeckState. The same on every member.
+game::DrawSource DeckDraws(const LeagueConfig& league, int year, int month);
+// The digest of a hands file's bytes: BLAKE2b keyed with a subkey of the deck secret, so a
+// packet read on its way tells nothing about the decks.
+Digest HandsDigest(const LeagueConfig& league, std::span<const uint8_t> bytes);
 // The bytes of the hands file the league's decks give for a month of `days` days.
 Bytes LeagueHandsFile(const LeagueConfig& league, int year, int month, int days);
 
@@ -143,9 +153,15 @@ struct Packet {
   int year = 0;
   int month = 0;
   uint64_t sequence = 0;
+  int handsPerDay = 0;  // the league's hands a day, 1-5
   Digest handsDigest{};
   std::vector<PacketPlayer> players;
+  // Filled by the checks, never sent: why each player left out of `players` was refused.
+  std::vector<std::string> refusedPlayers;
 };
+
+// The layout version of the packets written; older layouts are refused.
+inline constexpr uint8_t kPacketVersion = 2;
 
 // Encodes and signs a packet (layout in packet.cpp and docs/league.md).
 Bytes EncodePacket(const Packet& packet, const SecretKey& secretKey);
@@ -155,6 +171,17 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
 // True when the packet's signature verifies with `key`.
 bool SignatureValid(std::span<const uint8_t> bytes, const PublicKey& key);
 
+// Days of a month of the Gregorian calendar (31 for a month out of range).
+int DaysOfMonth(int year, int month);
+// Why a player's scores cannot come from the game, naming the field; empty when they can.
+// Every score a whole multiple of 100 points, a day at most 10 hands of 11,000 points, no
+// score on a day past the month's `days` or after `lastDay` (the sender's possible today),
+// the month score the sum of the days, at most 10 hands won a day played.
+std::string ImplausibleScores(const PacketPlayer& player, int days, int lastDay);
+// Moves the players whose scores cannot come from the game out of the packet, each with
+// its reason (naming the player) in refusedPlayers.
+void DropImplausible(Packet& packet, int days, int lastDay);
+
 // What an importing board knows when it judges a packet.
 struct ImportContext {
   int year = 0, month = 0, day = 0;  // today
@@ -163,8 +190,10 @@ struct ImportContext {
 };
 
 // Checks a packet against the league: league id, member, month (this one, or last month
-// during its first 7 days), signature, digest. Gives the decoded packet, or the reason it
-// is refused. The sequence is checked against the store by the import.
+// during its first 7 days), signature, hands a day, digest. Gives the decoded packet, or
+// the reason it is refused; the players whose scores cannot come from the game are left
+// out of an accepted packet (DropImplausible, today + 1 the last day that may have a
+// score). The sequence is checked against the store by the import.
 struct Verdict {
   std::optional<Packet> packet;
   std::string reason;  // empty when accepted
@@ -174,7 +203,11 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
 
 // The store of applied packets: CWLEAGUE/<yyyymm>-<board id>.cwl in the data directory.
 std::string StoredPacketPath(const std::string& boardId, int year, int month);
-// The packets stored for a month, one per member that has sent one, in member order.
+// Beside each stored packet of another member, the last day that could hold a score when
+// it was applied (".day", one number): its players are judged again by it when read.
+std::string StoredDayPath(const std::string& boardId, int year, int month);
+// The packets stored for a month, one per member that has sent one, in member order,
+// without the players whose scores cannot come from the game.
 std::vector<Packet> StoredPackets(const platform::Files& files, const LeagueConfig& league,
                                   int year, int month);
 
@@ -182,13 +215,17 @@ std::vector<Packet> StoredPackets(const platform::Files& files, const LeagueConf
 struct ImportReport {
   int applied = 0;
   int refused = 0;
+  int skipped = 0;  // entries that cannot be opened, read or removed: logged once, left
   std::vector<int> monthsChanged;  // year * 100 + month of each month whose standings changed
 };
 
-// Imports every packet (*.cwl) in the inbound directory: an accepted packet newer than the
-// one stored from its member replaces it; every packet leaves the inbound directory, a
-// refused one moved to the refused directory; each is written to the league log with its
-// reason. The caller holds the league lock. `now` is "mm-dd-yyyy hh:mm:ss" for the log.
+// Imports every packet (*.cwl or *.cwl.<digits>) in the inbound directory, each opened by
+// its own name from the directory's descriptor, never through a link: an accepted packet
+// newer than the one stored from its member replaces it; every packet leaves the inbound
+// directory, a refused one moved to the refused directory; each is written to the league
+// log with its reason. An entry that cannot be opened, read or removed (or a link) is
+// logged once and left where it is. The caller holds the league lock. `now` is
+// "mm-dd-yyyy hh:mm:ss" for the log.
 ImportReport ImportInbound(const platform::Files& files, const LeagueConfig& league,
                            const ImportContext& context, const std::string& now);
 

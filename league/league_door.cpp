@@ -1,9 +1,12 @@
 // The league in a run of the game: loading, maintenance, packets sent, screens, bulletins.
 #include "league/league_door.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "game/score_screens.h"
@@ -43,9 +46,7 @@ Month Previous(Month m) {
 
 // Days of a month of the Gregorian calendar.
 int DaysIn(Month m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (m.year % 4 == 0 && m.year % 100 != 0) || m.year % 400 == 0;
-  return m.month == 2 && leap ? 29 : kDays[m.month - 1];
+  return DaysOfMonth(m.year, m.month);
 }
 
 // "mm-dd-yyyy hh:mm:ss" of the door's clock, for the league log.
@@ -58,9 +59,12 @@ std::string Stamp(vrl::Door& d) {
 
 // Runs `fn` holding the league lock (one node at a time moves packets and numbers them),
 // through the error trap: a lock held by another node is retried there.
+// An error report names `procedure`, the league's own step, not a helper it called.
 template <class Fn>
-void UnderLeagueLock(vrl::Door& d, Fn&& fn) {
+void UnderLeagueLock(vrl::Door& d, const char* procedure, Fn&& fn) {
+  d.LastProcedure = procedure;
   vrl::FileOp(d, [&] {
+    d.LastProcedure = procedure;
     platform::RecordFile lock(d.files, kLockFile, 1, platform::RecordFile::Mode::kReadWrite,
                               platform::Lock::kExclusive);
     fn();
@@ -78,9 +82,50 @@ Bytes ReadOrNothing(const platform::Files& files, const std::string& name, platf
   }
 }
 
-// The digest of this board's hands file as it stands.
-Digest OwnHandsDigest(vrl::Door& d) {
-  return HandsDigest(ReadOrNothing(d.files, game::HandsFile(d), d.SharedLock()));
+// The keyed digest of this board's hands file as it stands.
+Digest OwnHandsDigest(vrl::Door& d, const LeagueConfig& league) {
+  return HandsDigest(league, ReadOrNothing(d.files, game::HandsFile(d), d.SharedLock()));
+}
+
+// The keyed digests of the decks really dealt, by month (yyyymm): the file's lines
+// "yyyymm hex digits", this month's and last month's.
+std::map<int, Digest> DealtDigests(const platform::Files& files) {
+  std::map<int, Digest> out;
+  const Bytes bytes = ReadOrNothing(files, kDigestFile, platform::Lock::kNone);
+  std::string line;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\n') {
+      line += static_cast<char>(bytes[i]);
+      continue;
+    }
+    const std::optional<Bytes> digest =
+        line.size() == 7 + 2 * kDigestSize ? FromHex(line.substr(7), kDigestSize) : std::nullopt;
+    if (digest && line[6] == ' ' &&
+        std::all_of(line.begin(), line.begin() + 6, [](char c) { return c >= '0' && c <= '9'; })) {
+      Digest d{};
+      std::copy(digest->begin(), digest->end(), d.begin());
+      out[std::stoi(line.substr(0, 6))] = d;
+    }
+    line.clear();
+  }
+  return out;
+}
+
+// Keeps the digest of this month's decks as dealt, beside last month's, so the grace days
+// after the month's end compare with what was really dealt.
+void KeepDealtDigest(const platform::Files& files, Month current, const Digest& digest,
+                     std::map<int, Digest> kept) {
+  const int now = current.year * 100 + current.month;
+  const Month before = Previous(current);
+  const int last = before.year * 100 + before.month;
+  if (kept.count(now) != 0 && kept[now] == digest && kept.size() <= 2) return;
+  kept[now] = digest;
+  std::string text;
+  for (const auto& [month, d] : kept) {
+    if (month == now || month == last) text += std::to_string(month) + " " + Hex(d) + "\n";
+  }
+  files.ReplaceWhole(kDigestFile, std::span<const uint8_t>(
+                                      reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // This board's players of the month, from the player file and the champions file.
@@ -90,7 +135,8 @@ Packet OwnPacket(vrl::Door& d, const LeagueConfig& league, Month m) {
   p.boardId = league.boardId;
   p.year = m.year;
   p.month = m.month;
-  p.handsDigest = OwnHandsDigest(d);
+  p.handsPerDay = league.handsPerDay;
+  p.handsDigest = OwnHandsDigest(d, league);
   const Bytes players = ReadOrNothing(d.files, game::PlayerFile(d), d.SharedLock());
   const game::ChampionsRecord champions = game::ReadChampions(d);
   std::set<std::string> seen;
@@ -112,12 +158,30 @@ Packet OwnPacket(vrl::Door& d, const LeagueConfig& league, Month m) {
   return p;
 }
 
-// The next sequence number of this board's packets (one counter for every month).
-uint64_t NextSequence(const platform::Files& files) {
+// The door's clock as microseconds since 1970 (its date and time of day).
+uint64_t NowMicros(vrl::Door& d) {
+  const vrl::DateParts p = vrl::ParseDate(d.clock.Date());
+  // Days since 1970-01-01 of a Gregorian date (the civil-from-days inverse).
+  const int y = p.month <= 2 ? p.year - 1 : p.year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (p.month + (p.month > 2 ? -3 : 9)) + 2) / 5 + p.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  if (days < 0) return 0;
+  const double now = d.clock.Now();
+  return static_cast<uint64_t>(days) * 86'400'000'000ULL +
+         static_cast<uint64_t>(now > 0 ? now * 1e6 : 0);
+}
+
+// The next sequence number of this board's packets (one counter for every month): newer
+// than the last one sent and at least the time in microseconds, so a lost or restored
+// sequence file never makes the members take the next packets for replays.
+uint64_t NextSequence(const platform::Files& files, uint64_t nowMicros) {
   const Bytes old = ReadOrNothing(files, kSequenceFile, platform::Lock::kNone);
   uint64_t n = 0;
   for (size_t i = 0; i < 8 && i < old.size(); ++i) n |= static_cast<uint64_t>(old[i]) << (8 * i);
-  ++n;
+  n = std::max(n + 1, nowMicros);
   Bytes next(8);
   for (size_t i = 0; i < 8; ++i) next[i] = static_cast<uint8_t>(n >> (8 * i));
   files.ReplaceWhole(kSequenceFile, next);
@@ -160,11 +224,13 @@ void PutOutbound(const platform::Files& files, const LeagueConfig& league, const
     fs::create_directories(dir, ec);
     if (ec) platform::ThrowErrno(ec.value(), "create " + dir.string());
     const fs::path copy = dir / name;
-    files.ReplaceWhole(copy.string(), bytes);
+    // The name itself is replaced: a link planted there is never written through.
+    files.ReplaceName(copy.string(), bytes);
     if (!league.binkdOutbound.empty() && !member.address.empty()) {
       const std::string flow = FlowFilePath(files.Resolve(league.binkdOutbound).string(),
                                             league.binkdZone, member.address);
-      if (!flow.empty()) AddFlowLine(flow, fs::absolute(copy));
+      const fs::path whole = copy.is_absolute() ? copy : fs::absolute(copy, ec);
+      if (!flow.empty() && !ec) AddFlowLine(flow, whole);
     }
   }
 }
@@ -198,10 +264,13 @@ void CloseMonthIfDue(const platform::Files& files, const LeagueConfig& league, M
   const std::string keep1 = std::to_string(current.year * 100 + current.month);
   const std::string keep2 = std::to_string(last.year * 100 + last.month);
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(files.Resolve(kStoreDir), ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(keep1, 0) != 0 && name.rfind(keep2, 0) != 0) fs::remove(e.path(), ec);
+  std::vector<fs::path> old;
+  for (fs::directory_iterator it(files.Resolve(kStoreDir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(keep1, 0) != 0 && name.rfind(keep2, 0) != 0) old.push_back(it->path());
   }
+  for (const fs::path& p : old) fs::remove(p, ec);
 }
 
 // Writes both league bulletins when both paths are configured.
@@ -212,15 +281,17 @@ void WriteLeagueBulletins(vrl::Door& d, const LeagueConfig& league, Month m) {
   auto bytes = [](const std::string& s) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   };
-  d.files.ReplaceWhole(league.ansiBulletin, bytes(b.ansi));
-  d.files.ReplaceWhole(league.plainBulletin, bytes(b.plain));
+  // As the board's own bulletins: never left empty, and kept where only an in-place write
+  // can keep the sysop's owner, mode and links.
+  d.files.Rewrite(league.ansiBulletin, bytes(b.ansi), d.ExclusiveLock());
+  d.files.Rewrite(league.plainBulletin, bytes(b.plain), d.ExclusiveLock());
 }
 
 // Signs and sends this board's packet of month m and keeps it in the store (the league
 // lock is held).
 void SendLocked(vrl::Door& d, const LeagueConfig& league, Month m) {
   Packet p = OwnPacket(d, league, m);
-  p.sequence = NextSequence(d.files);
+  p.sequence = NextSequence(d.files, NowMicros(d));
   const Bytes bytes = EncodePacket(p, league.secretKey);
   std::error_code ec;
   fs::create_directories(d.files.Resolve(kStoreDir), ec);
@@ -228,9 +299,11 @@ void SendLocked(vrl::Door& d, const LeagueConfig& league, Month m) {
   PutOutbound(d.files, league, bytes, m);
 }
 
-// Text right-aligned in `width` columns (a longer text stays whole).
+// Text right-aligned in `width` columns; a text that cannot fit with a blank before it
+// shows as stars, so no row ever grows past its columns.
 std::string Right(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  if (text.size() > width) return " " + std::string(width - 1, '*');
+  return std::string(width - text.size(), ' ') + text;
 }
 // Text cut to width - 1 and padded to `width` columns.
 std::string Left(const std::string& text, size_t width) {
@@ -272,7 +345,9 @@ struct LineParts {
 };
 // The pieces of the line of the player at `place`.
 LineParts Parts(vrl::Door& d, int place, const StandingRow& r) {
-  return {vrl::FormatRank(d, place, 0, 2),
+  std::string rank = vrl::FormatRank(d, place, 0, 2);
+  while (rank.size() > 6 && rank.back() == ' ') rank.pop_back();  // places from 1000 on
+  return {rank,
           Left(r.name, 18),
           Left(r.boardName, 12),
           Right(Score(d, r.monthScore), 10),
@@ -280,6 +355,18 @@ LineParts Parts(vrl::Door& d, int place, const StandingRow& r) {
           Right(Score(d, r.total), 11),
           Right(std::to_string(r.handsWon), 6),
           Right(std::to_string(r.daysPlayed), 7)};
+}
+
+// Last month's champion with name and board name cut, the longer first, until the line
+// "Last Months League Champion is NAME of BOARD with SCORE" fits 79 columns.
+LeagueChampion Fitted(vrl::Door& d, LeagueChampion c) {
+  const size_t fixed =
+      std::string("Last Months League Champion is  of  with ").size() + Score(d, c.total).size();
+  while (!c.name.empty() && fixed + c.name.size() + c.boardName.size() > 79) {
+    std::string& longer = c.name.size() >= c.boardName.size() ? c.name : c.boardName;
+    longer.pop_back();
+  }
+  return c;
 }
 
 // Last month's league champion as a line of text pieces: title, name, board, score.
@@ -292,13 +379,23 @@ std::string ChampionText(vrl::Door& d, const LeagueChampion& c) {
 }  // namespace
 
 bool LeagueFilePresent(const platform::Files& files) {
-  return files.Exists(kLeagueFile);
+  // Anything of that name counts: a link or a damaged entry is refused at load, never
+  // taken for a board without a league.
+  struct stat st {};
+  return lstat(files.Resolve(kLeagueFile).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void LoadForRun(vrl::Door& d, LeagueRun& run) {
+void LoadForRun(vrl::Door& d, LeagueRun& run, int handsPerDay) {
   d.LastProcedure = "LoadLeague";
   try {
     run.config = LoadLeague(d.files);
+    if (run.config && handsPerDay > 0 && run.config->handsPerDay != handsPerDay) {
+      const std::string want = std::to_string(run.config->handsPerDay);
+      throw LeagueError(platform::kBadData,
+                        std::string(kLeagueFile) + ": the league deals " + want +
+                            " hands a day and this board " + std::to_string(handsPerDay) +
+                            ": set hands per day to " + want + " in the configuration");
+    }
   } catch (const platform::RunError& e) {
     // The error report keeps only the error's number: the reason goes into the error file
     // beside it, for the sysop. A file that may not be read is no lock held by another
@@ -318,17 +415,17 @@ void LoadForRun(vrl::Door& d, LeagueRun& run) {
 
 void InstallLeague(game::MainFlow& f, LeagueRun& run) {
   game::Tournament& t = f.play.tournament;
-  t.hooks.deckState = [&run](vrl::Door& d) -> std::optional<uint32_t> {
-    if (!run.config) return std::nullopt;
+  t.hooks.deckDraws = [&run](vrl::Door& d) -> game::DrawSource {
+    if (!run.config) return {};
     const vrl::DateParts today = vrl::ParseDate(d.clock.Date());
-    return DeckState(*run.config, today.year, today.month);
+    return DeckDraws(*run.config, today.year, today.month);
   };
   t.hooks.recordsSaved = [&run](vrl::Door& d, game::Tournament& tour) {
     if (run.config) SendPacket(d, tour, run);
   };
   auto boardsOwn = f.services.dayMaintenance;
   f.services.dayMaintenance = [&run, boardsOwn](vrl::Door& d, game::Tournament& tour) {
-    LoadForRun(d, run);
+    LoadForRun(d, run, tour.HandsPerDay);
     if (boardsOwn) boardsOwn(d, tour);
     LeagueMaintenance(d, tour, run);
   };
@@ -346,15 +443,22 @@ void LeagueMaintenance(vrl::Door& d, game::Tournament& t, const LeagueRun& run) 
   const Month current = TournamentMonth(t);
   const Month last = Previous(current);
   const vrl::DateParts today = vrl::ParseDate(d.clock.Date());
-  UnderLeagueLock(d, [&] {
+  UnderLeagueLock(d, "LeagueMaintenance", [&] {
     CloseMonthIfDue(d.files, league, current);
     ImportContext context;
     context.year = today.year;
     context.month = today.month;
     context.day = today.day;
-    context.currentDigest = OwnHandsDigest(d);
+    context.currentDigest = OwnHandsDigest(d, league);
+    // Last month's decks as this board dealt them; shuffled again only when no run of
+    // last month kept their digest.
+    const std::map<int, Digest> dealt = DealtDigests(d.files);
+    const auto kept = dealt.find(last.year * 100 + last.month);
     context.lastMonthDigest =
-        HandsDigest(LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
+        kept != dealt.end()
+            ? kept->second
+            : HandsDigest(league, LeagueHandsFile(league, last.year, last.month, DaysIn(last)));
+    KeepDealtDigest(d.files, current, context.currentDigest, dealt);
     const ImportReport report = ImportInbound(d.files, league, context, Stamp(d));
     const int lastKey = last.year * 100 + last.month;
     if (std::find(report.monthsChanged.begin(), report.monthsChanged.end(), lastKey) !=
@@ -369,7 +473,7 @@ void LeagueMaintenance(vrl::Door& d, game::Tournament& t, const LeagueRun& run) 
 void SendPacket(vrl::Door& d, game::Tournament& t, const LeagueRun& run) {
   if (!run.config) return;
   const Month m = TournamentMonth(t);
-  UnderLeagueLock(d, [&] {
+  UnderLeagueLock(d, "SendPacket", [&] {
     SendLocked(d, *run.config, m);
     WriteLeagueBulletins(d, *run.config, m);
   });
@@ -381,7 +485,7 @@ void LeagueStandingsScreen(vrl::Door& d, const game::Tournament& t, const League
   const LeagueConfig& league = *run.config;
   const LeagueMonth month =
       vrl::FileOp(d, [&] { return RankMonth(d.files, league, TournamentMonth(t)); });
-  const LeagueChampion last = vrl::FileOp(d, [&] { return ReadChampion(d.files); });
+  const LeagueChampion last = Fitted(d, vrl::FileOp(d, [&] { return ReadChampion(d.files); }));
   vrl::ShowScreen(d, slb::kStandingsFrame, true);
 
   const std::string champion = ChampionText(d, last);
@@ -460,7 +564,7 @@ LeagueBulletins BuildLeagueBulletins(vrl::Door& d, const LeagueConfig& league,
   line(esc + "[2J", "\x0C");
   line(pad + yellow + title, pad + title);
   line(magenta + std::string(79, '\xDF'), std::string(79, '\xDF'));
-  const std::string champion = ChampionText(d, last);
+  const std::string champion = ChampionText(d, Fitted(d, last));
   const std::string cpad(
       static_cast<size_t>(std::max(0, 40 - static_cast<int>(champion.size()) / 2)), ' ');
   line(cpad + yellow + champion.substr(0, 28) + red + champion.substr(28, 3) + cyan +
@@ -498,6 +602,7 @@ int MakeKeyCommand(const platform::Files& files, std::ostream& out) {
   } catch (const platform::RunError& e) {
     out << "crtwalls: no key pair made: " << e.what() << "\n"
         << "(an existing " << kKeyFile << " is never written over)\n";
+    return 1;
   }
   return 0;
 }

@@ -36,9 +36,10 @@ bool LeagueFilePresent(const platform::Files& files);
 // the closing and its two screens on the league's menus.
 void InstallLeague(game::MainFlow& f, LeagueRun& run);
 
-// Reads the league file through the error trap: a league file that cannot be used ends the
-// run with its message in the error report.
-void LoadForRun(vrl::Door& d, LeagueRun& run);
+// Reads the league file through the error trap: a league file that cannot be used, or one
+// whose hands a day differ from `handsPerDay` (0: not checked), ends the run with its message
+// in the error report.
+void LoadForRun(vrl::Door& d, LeagueRun& run, int handsPerDay = 0);
 
 // After the board's maintenance, under the league lock: closes the league month when the
 // month has changed, imports the received packets, writes this board's packet and the
@@ -66,7 +67,7 @@ LeagueBulletins BuildLeagueBulletins(vrl::Door& d, const LeagueConfig& league,
 
 // The LEAGUEKEY word of the command line: makes this board's key pair in CWLEAGUE.KEY
 // (mode 0600, never over an existing key) and prints the public key and the lines for the
-// league file. Returns the program's exit code.
+// league file. Returns the program's exit code: 0, or 1 when no key pair is made.
 int MakeKeyCommand(const platform::Files& files, std::ostream& out);
 
 }  // namespace league

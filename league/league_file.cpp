@@ -58,18 +58,68 @@ std::array<uint8_t, N> KeyBytes(const std::string& hex, int line, const std::str
   return out;
 }
 
-// Refuses a file holding a secret that anybody but its owner may read or write.
-void CheckOwnerOnly(const std::filesystem::path& path, const std::string& shown) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) platform::ThrowErrno(errno, "open " + shown);
-  if (!S_ISREG(st.st_mode)) throw LeagueError(platform::kBadData, shown + " is not a file");
-  if ((st.st_mode & 077) != 0) {
-    throw LeagueError(platform::kBadData,
-                      shown +
-                          " holds a league secret and may be read by others: make it "
-                          "readable by its owner only (chmod 600 " +
-                          shown + ")");
+// The most a league file or key file may hold.
+constexpr size_t kMaxSecretFileBytes = 256 * 1024;
+
+// Reads a file holding a secret, checked on the descriptor it is read from (nothing can be
+// swapped between the check and the read): a plain file, never a link, owned by the door's
+// user, and neither readable nor writable by anybody else.
+std::string ReadOwnerOnly(const std::filesystem::path& path, const std::string& shown) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) throw LeagueError(platform::kBadData, shown + " is a link: name the file");
+    platform::ThrowErrno(errno, "open " + shown);
   }
+  struct stat st {};
+  const int statted = fstat(fd, &st);
+  std::string why;
+  if (statted != 0 || !S_ISREG(st.st_mode)) {
+    why = shown + " is not a file";
+  } else if (st.st_uid != geteuid()) {
+    why = shown +
+          " holds a league secret and belongs to another user: it must belong to the "
+          "user the door runs as";
+  } else if ((st.st_mode & 077) != 0) {
+    why = shown +
+          " holds a league secret and may be read by others: make it readable by its owner "
+          "only (chmod 600 " +
+          shown + ")";
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxSecretFileBytes) {
+    why = shown + " is too large";
+  }
+  std::string text;
+  if (why.empty()) {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(chunk, static_cast<size_t>(n));
+      if (text.size() > kMaxSecretFileBytes) {
+        why = shown + " is too large";
+        break;
+      }
+    }
+  }
+  close(fd);
+  if (!why.empty()) {
+    sodium_memzero(text.data(), text.size());
+    throw LeagueError(platform::kBadData, why);
+  }
+  return text;
+}
+
+// "YYYY-MM" as yyyymm, or 0.
+int MonthValue(const std::string& text) {
+  if (text.size() != 7 || text[4] != '-') return 0;
+  int year = 0, month = 0;
+  for (size_t i = 0; i < 7; ++i) {
+    if (i == 4) continue;
+    if (text[i] < '0' || text[i] > '9') return 0;
+    (i < 4 ? year : month) = (i < 4 ? year : month) * 10 + (text[i] - '0');
+  }
+  if (year < 1980 || month < 1 || month > 12) return 0;
+  return year * 100 + month;
 }
 
 // The secret key in a key file's text: the first line that is not blank or a comment.
@@ -166,8 +216,11 @@ LeagueConfig ParseLeague(const std::string& text,
       haveDeck = true;
     } else if (key == "secret_key" || key == "secret_key_file") {
       if (haveSecret) Bad(lineNo, "give secret_key or secret_key_file, not both");
-      const std::string hex = key == "secret_key" ? value : KeyFromKeyFileText(keyFile(value));
+      std::string fileText = key == "secret_key" ? std::string() : keyFile(value);
+      std::string hex = key == "secret_key" ? value : KeyFromKeyFileText(fileText);
+      sodium_memzero(fileText.data(), fileText.size());
       c.secretKey = KeyBytes<kSecretKeySize>(hex, lineNo, "the secret key");
+      sodium_memzero(hex.data(), hex.size());
       haveSecret = true;
     } else if (key == "inbound") {
       c.inbound = value;
@@ -182,6 +235,12 @@ LeagueConfig ParseLeague(const std::string& text,
         c.binkdZone = 0;
       }
       if (c.binkdZone < 1 || c.binkdZone > 32767) Bad(lineNo, "binkd_zone must be 1 to 32767");
+    } else if (key == "new_decks_from") {
+      c.newDecksFrom = MonthValue(value);
+      if (c.newDecksFrom == 0) Bad(lineNo, "new_decks_from must read YYYY-MM (a year and month)");
+    } else if (key == "hands_per_day") {
+      c.handsPerDay = value.size() == 1 && value[0] >= '1' && value[0] <= '5' ? value[0] - '0' : 0;
+      if (c.handsPerDay == 0) Bad(lineNo, "hands_per_day must be 1 to 5");
     } else if (key == "refused") {
       c.refused = value;
     } else if (key == "bulletin_ansi") {
@@ -202,7 +261,15 @@ LeagueConfig ParseLeague(const std::string& text,
         Bad(lineNo, "a member's address must read zone:net/node or zone:net/node.point");
       }
       m.publicKey = KeyBytes<kPublicKeySize>(f[3], lineNo, "a member's public key");
-      if (c.FindMember(m.id) != nullptr) Bad(lineNo, "member " + m.id + " is listed twice");
+      for (const Member& other : c.members) {
+        // Ids that differ only in case would share one stored packet on a DOS-style name.
+        if (Lower(other.id) == Lower(m.id)) {
+          Bad(lineNo, "member " + m.id + " is listed twice (board ids are the same in any case)");
+        }
+        if (other.publicKey == m.publicKey) {
+          Bad(lineNo, "members " + other.id + " and " + m.id + " have the same public key");
+        }
+      }
       c.members.push_back(std::move(m));
     } else {
       Bad(lineNo, "unknown key \"" + CleanName(key, 30) + "\"");
@@ -213,16 +280,39 @@ LeagueConfig ParseLeague(const std::string& text,
   if (c.boardId.empty()) Bad(0, "board_id is missing");
   if (!haveDeck) Bad(0, "deck_secret is missing");
   if (!haveSecret) Bad(0, "secret_key or secret_key_file is missing");
+  if (c.newDecksFrom == 0) {
+    Bad(0,
+        "new_decks_from is missing: the league's organiser gives every member the same "
+        "new_decks_from = YYYY-MM, the first month dealt from the keyed deck stream");
+  }
+  if (c.handsPerDay == 0) {
+    Bad(0, "hands_per_day is missing: every member gives the league's hands a day (1 to 5)");
+  }
   if (c.inbound.empty() || c.outbound.empty()) Bad(0, "inbound and outbound are both needed");
   if (c.binkdZone == 0 && !c.binkdOutbound.empty()) {
     Bad(0, "binkd_outbound needs binkd_zone, the zone of that outbound directory");
   }
   const Member* self = c.FindMember(c.boardId);
   if (self == nullptr) Bad(0, "this board (" + c.boardId + ") is not among the members");
-  PublicKey own{};
+  // The key's public half must be the one its seed makes and the one the members know,
+  // and a signature made with it must verify.
+  PublicKey own{}, fromSeed{};
+  std::array<uint8_t, crypto_sign_SEEDBYTES> seed{};
+  SecretKey derived{};
   crypto_sign_ed25519_sk_to_pk(own.data(), c.secretKey.data());
+  crypto_sign_ed25519_sk_to_seed(seed.data(), c.secretKey.data());
+  crypto_sign_seed_keypair(fromSeed.data(), derived.data(), seed.data());
+  sodium_memzero(seed.data(), seed.size());
+  sodium_memzero(derived.data(), derived.size());
+  if (own != fromSeed) Bad(0, "the secret key is damaged: its public half does not match its seed");
   if (own != self->publicKey) {
     Bad(0, "the secret key does not belong to this board's public key in its member line");
+  }
+  const uint8_t probe[] = "court-walls league key check";
+  std::array<uint8_t, crypto_sign_BYTES> sig{};
+  crypto_sign_detached(sig.data(), nullptr, probe, sizeof probe, c.secretKey.data());
+  if (crypto_sign_verify_detached(sig.data(), probe, sizeof probe, self->publicKey.data()) != 0) {
+    Bad(0, "the secret key does not sign for this board's public key");
   }
   if (c.boardName.empty()) c.boardName = self->name;
   if (c.leagueName.empty()) c.leagueName = c.leagueId;
@@ -232,14 +322,15 @@ LeagueConfig ParseLeague(const std::string& text,
 
 std::optional<LeagueConfig> LoadLeague(const platform::Files& files) {
   const std::filesystem::path path = files.Resolve(kLeagueFile);
-  if (!files.Exists(kLeagueFile)) return std::nullopt;
-  CheckOwnerOnly(path, kLeagueFile);
-  const Bytes bytes = files.ReadAll(kLeagueFile, platform::Lock::kNone);
-  return ParseLeague(std::string(bytes.begin(), bytes.end()), [&](const std::string& name) {
-    CheckOwnerOnly(files.Resolve(name), name);
-    const Bytes key = files.ReadAll(name, platform::Lock::kNone);
-    return std::string(key.begin(), key.end());
-  });
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  std::string text = ReadOwnerOnly(path, kLeagueFile);
+  struct Wipe {
+    std::string& s;
+    ~Wipe() { sodium_memzero(s.data(), s.size()); }
+  } wipe{text};
+  return ParseLeague(
+      text, [&](const std::string& name) { return ReadOwnerOnly(files.Resolve(name), name); });
 }
 
 KeyPair MakeKeyPair() {

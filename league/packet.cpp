@@ -1,11 +1,12 @@
 // Score packets: the signed, bounded binary layout of a member board's month, the checks a
 // received packet passes, and the league's decks (seed and digest).
 //
-// Layout, version 1, numbers little-endian:
-//   "CWLP" | version 1 (1 byte)
+// Layout, version 2, numbers little-endian:
+//   "CWLP" | version 2 (1 byte)
 //   league id: length (1 byte, 1-16) and bytes | board id: length (1-16) and bytes
 //   year (2 bytes, 1980-9999) | month (1 byte, 1-12) | sequence (8 bytes, at least 1)
-//   hands-file digest (32 bytes) | player count (2 bytes, at most 4000)
+//   hands per day (1 byte, 1-5)
+//   keyed hands-file digest (32 bytes) | player count (2 bytes, at most 4000)
 //   per player: name length (1 byte, 1-30) and bytes, month score and bonus (8 bytes each,
 //     the value x 10000, 0 to 10^15), hands won (2 bytes, 0-310), days played (2 bytes,
 //     0-31), the scores of days 1 to 31 (8 bytes each, 0 to 10^15)
@@ -15,6 +16,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "config/config_file.h"
@@ -27,7 +29,7 @@ namespace league {
 namespace {
 
 constexpr char kMagic[4] = {'C', 'W', 'L', 'P'};
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = kPacketVersion;
 constexpr int64_t kMaxScoreRaw = 1'000'000'000'000'000;  // no sum of these can overflow
 constexpr int kMaxHandsWon = 31 * 10;
 constexpr size_t kDays = 31;
@@ -115,6 +117,7 @@ Bytes Body(const Packet& p) {
   w.U16(static_cast<uint16_t>(p.year));
   w.U8(static_cast<uint8_t>(p.month));
   w.U64(p.sequence);
+  w.U8(static_cast<uint8_t>(p.handsPerDay));
   w.Raw(p.handsDigest);
   w.U16(static_cast<uint16_t>(p.players.size()));
   for (const PacketPlayer& pl : p.players) {
@@ -158,7 +161,12 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
     why = "not a league packet";
     return std::nullopt;
   }
-  if (r.Number(1) != kVersion) {
+  const uint64_t version = r.Number(1);
+  if (version == 1) {
+    why = "old packet layout: upgrade the sending board";
+    return std::nullopt;
+  }
+  if (version != kVersion) {
     why = "unknown packet version";
     return std::nullopt;
   }
@@ -168,6 +176,7 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
   p.year = static_cast<int>(r.Number(2));
   p.month = static_cast<int>(r.Number(1));
   p.sequence = r.Number(8);
+  p.handsPerDay = static_cast<int>(r.Number(1));
   r.Copy(p.handsDigest);
   const size_t count = r.Number(2);
   if (!r.ok()) {
@@ -175,7 +184,8 @@ std::optional<Packet> DecodePacket(std::span<const uint8_t> bytes, std::string& 
     return std::nullopt;
   }
   if (!ValidId(p.leagueId) || !ValidId(p.boardId) || p.year < 1980 || p.year > 9999 ||
-      p.month < 1 || p.month > 12 || p.sequence == 0 || count > kMaxPlayers) {
+      p.month < 1 || p.month > 12 || p.sequence == 0 || p.handsPerDay < 1 || p.handsPerDay > 5 ||
+      count > kMaxPlayers) {
     why = "damaged header";
     return std::nullopt;
   }
@@ -222,6 +232,50 @@ bool SignatureValid(std::span<const uint8_t> bytes, const PublicKey& key) {
   return crypto_sign_verify_detached(bytes.data() + body, bytes.data(), body, key.data()) == 0;
 }
 
+int DaysOfMonth(int year, int month) {
+  static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kLength[month - 1];
+}
+
+std::string ImplausibleScores(const PacketPlayer& player, int days, int lastDay) {
+  const int64_t hundred = Currency::Points(100).raw();
+  const Currency dayMost = Currency::Points(10 * 11000);
+  auto whole = [&](Currency c) { return c.raw() % hundred == 0; };
+  Currency sum;
+  for (int day = 1; day <= static_cast<int>(kDays); ++day) {
+    const Currency score = player.dayScore[static_cast<size_t>(day)];
+    const std::string field = "day " + std::to_string(day) + " score";
+    if (!whole(score)) return field + " is not a whole multiple of 100 points";
+    if (score > dayMost) return field + " is above 10 hands of 11,000 points";
+    if (score > Currency() && day > days) return field + " is past the month's last day";
+    if (score > Currency() && day > lastDay) return field + " is after the sender's today";
+    sum += score;
+  }
+  if (!whole(player.monthScore)) return "month score is not a whole multiple of 100 points";
+  if (!whole(player.bonus)) return "bonus is not a whole multiple of 100 points";
+  if (sum != player.monthScore) return "month score is not the sum of the day scores";
+  if (player.daysPlayed > days) return "days played are more than the month's days";
+  if (player.handsWon > 10 * player.daysPlayed) return "hands won are more than 10 a day played";
+  return "";
+}
+
+void DropImplausible(Packet& packet, int days, int lastDay) {
+  std::vector<PacketPlayer> kept;
+  kept.reserve(packet.players.size());
+  for (PacketPlayer& player : packet.players) {
+    const std::string why = ImplausibleScores(player, days, lastDay);
+    if (why.empty()) {
+      kept.push_back(std::move(player));
+    } else {
+      packet.refusedPlayers.push_back("player " + player.name + " of board " + packet.boardId +
+                                      ": " + why);
+    }
+  }
+  packet.players = std::move(kept);
+}
+
 Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
                     const ImportContext& context) {
   Verdict v;
@@ -256,13 +310,79 @@ Verdict CheckPacket(std::span<const uint8_t> bytes, const LeagueConfig& league,
     v.reason = "bad signature for member " + p->boardId;
     return v;
   }
+  if (p->handsPerDay != league.handsPerDay) {
+    v.reason = "another number of hands a day (" + std::to_string(p->handsPerDay) +
+               ", this league deals " + std::to_string(league.handsPerDay) + ")";
+    return v;
+  }
   if (p->handsDigest != (thisMonth ? context.currentDigest : context.lastMonthDigest)) {
     v.reason = "other decks than this board's (hands-file digest differs)";
     return v;
   }
+  // This month's scores stop at the sender's possible today (a day ahead for time zones);
+  // last month's may fill every day.
+  const int days = DaysOfMonth(p->year, p->month);
+  DropImplausible(*p, days, thisMonth ? context.day + 1 : days);
   v.packet = std::move(p);
   return v;
 }
+
+namespace {
+
+// A 32-byte subkey of the deck secret for one purpose (`context`, 8 characters).
+std::array<uint8_t, 32> Subkey(const LeagueConfig& league, uint64_t id, const char* context) {
+  if (sodium_init() < 0) throw LeagueError(platform::kBadData, "libsodium cannot start");
+  std::array<uint8_t, 32> key{};
+  crypto_kdf_derive_from_key(key.data(), key.size(), id, context, league.deckSecret.data());
+  return key;
+}
+
+// A ChaCha20 keystream read 4 bytes a draw; the key is wiped when the stream goes.
+class KeyedStream {
+ public:
+  explicit KeyedStream(const std::array<uint8_t, 32>& key) : key_(key) {}
+  ~KeyedStream() {
+    sodium_memzero(key_.data(), key_.size());
+    sodium_memzero(buffer_.data(), buffer_.size());
+  }
+  KeyedStream(const KeyedStream&) = delete;
+  KeyedStream& operator=(const KeyedStream&) = delete;
+
+  // A position 1..n, every one equally likely: draws at or above the last whole multiple
+  // of n below 2^32 are thrown away.
+  int Position(int n) {
+    const auto range = static_cast<uint32_t>(n);
+    const uint32_t limit = static_cast<uint32_t>(0x100000000ULL - (0x100000000ULL % range));
+    for (;;) {
+      const uint32_t x = Next();
+      if (x < limit) return static_cast<int>(x % range) + 1;
+    }
+  }
+
+ private:
+  // The next 32 bits of the keystream.
+  uint32_t Next() {
+    if (at_ == buffer_.size()) {
+      buffer_.fill(0);
+      const std::array<uint8_t, crypto_stream_chacha20_NONCEBYTES> nonce{};
+      crypto_stream_chacha20_xor_ic(buffer_.data(), buffer_.data(), buffer_.size(), nonce.data(),
+                                    block_, key_.data());
+      block_ += buffer_.size() / 64;
+      at_ = 0;
+    }
+    uint32_t x = 0;
+    for (int i = 0; i < 4; ++i) x |= static_cast<uint32_t>(buffer_[at_ + i]) << (8 * i);
+    at_ += 4;
+    return x;
+  }
+
+  std::array<uint8_t, 32> key_;
+  std::array<uint8_t, 4096> buffer_{};
+  size_t at_ = 4096;
+  uint64_t block_ = 0;
+};
+
+}  // namespace
 
 uint32_t DeckState(const LeagueConfig& league, int year, int month) {
   if (sodium_init() < 0) throw LeagueError(platform::kBadData, "libsodium cannot start");
@@ -276,16 +396,31 @@ uint32_t DeckState(const LeagueConfig& league, int year, int month) {
          static_cast<uint32_t>(out[2]) << 16;
 }
 
-Digest HandsDigest(std::span<const uint8_t> bytes) {
-  if (sodium_init() < 0) throw LeagueError(platform::kBadData, "libsodium cannot start");
+game::DrawSource DeckDraws(const LeagueConfig& league, int year, int month) {
+  const int key = year * 100 + month;
+  if (key < league.newDecksFrom) return game::OldGeneratorDraws(DeckState(league, year, month));
+  // The month's key: a subkey of the deck secret for the month, keyed over the league id.
+  std::array<uint8_t, 32> monthKey = Subkey(league, static_cast<uint64_t>(key), "CWdecks2");
+  std::array<uint8_t, 32> streamKey{};
+  crypto_generichash(streamKey.data(), streamKey.size(),
+                     reinterpret_cast<const uint8_t*>(league.leagueId.data()),
+                     league.leagueId.size(), monthKey.data(), monthKey.size());
+  sodium_memzero(monthKey.data(), monthKey.size());
+  auto stream = std::make_shared<KeyedStream>(streamKey);
+  sodium_memzero(streamKey.data(), streamKey.size());
+  return [stream](int n) { return stream->Position(n); };
+}
+
+Digest HandsDigest(const LeagueConfig& league, std::span<const uint8_t> bytes) {
+  std::array<uint8_t, 32> key = Subkey(league, 1, "CWhands2");
   Digest d{};
-  crypto_generichash(d.data(), d.size(), bytes.data(), bytes.size(), nullptr, 0);
+  crypto_generichash(d.data(), d.size(), bytes.data(), bytes.size(), key.data(), key.size());
+  sodium_memzero(key.data(), key.size());
   return d;
 }
 
 Bytes LeagueHandsFile(const LeagueConfig& league, int year, int month, int days) {
-  game::ShuffleRandom random(DeckState(league, year, month));
-  return game::EncodeMonth(game::ShuffleDays(random, days, {}));
+  return game::EncodeMonth(game::ShuffleDays(DeckDraws(league, year, month), days, {}));
 }
 
 }  // namespace league

@@ -1,7 +1,12 @@
 #include "platform/errors.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
 namespace platform {
 
@@ -35,6 +40,28 @@ int ErrorNumberFromErrno(int err) {
 
 void ThrowErrno(int err, const std::string& what) {
   throw RunError(ErrorNumberFromErrno(err), what + ": " + std::strerror(err));
+}
+
+namespace {
+
+// The terminate handler: the escaped exception's words, then exit status 1.
+[[noreturn]] void ReportAndExit() {
+  std::string reason = "an unknown failure";
+  try {
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "%s: stopped\nReason: %s\n", program_invocation_short_name, reason.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+}  // namespace
+
+void ReportUncaughtExceptions() {
+  std::set_terminate(ReportAndExit);
 }
 
 }  // namespace platform

@@ -37,4 +37,8 @@ int ErrorNumberFromErrno(int err);
 // Throws the RunError for errno `err`, naming the operation and path in the message.
 [[noreturn]] void ThrowErrno(int err, const std::string& what);
 
+// Makes an exception that escapes `main` end the program with a report on standard error
+// ("<program>: stopped" and a "Reason:" line) and exit status 1, never an abort.
+void ReportUncaughtExceptions();
+
 }  // namespace platform

@@ -382,6 +382,37 @@ void Files::ReplaceWhole(const std::string& path, std::span<const uint8_t> data)
   if (err != 0) ThrowFileError(err, "rename", target);
 }
 
+void Files::ReplaceName(const std::string& path, std::span<const uint8_t> data,
+                        std::optional<mode_t> mode) const {
+  const fs::path target = Resolve(path);
+  struct stat old {};
+  if (lstat(target.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+    ThrowFileError(EISDIR, "replace", target);
+  }
+  Temporary temp = CreateTemporary(target);
+  const char* step = "chmod";
+  // The mode is set before a byte is written, so nobody else ever reads them.
+  int err = mode && fchmod(temp.fd, *mode) != 0 ? errno : 0;
+  if (err == 0) err = FillTemporary(temp, data, nullptr, false, step);
+  if (err != 0) {
+    temp.Discard();
+    ThrowFileError(err, step, target);
+  }
+  err = temp.RenameOver(target);
+  if (err != 0) ThrowFileError(err, "rename", target);
+}
+
+bool Files::Restrict(const std::string& path, mode_t keep) const {
+  const fs::path p = Resolve(path);
+  const int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool done = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (done && (st.st_mode & 07777 & ~keep) != 0) done = fchmod(fd, st.st_mode & keep) == 0;
+  close(fd);
+  return done;
+}
+
 void Files::Rewrite(const std::string& path, std::span<const uint8_t> data, Lock lock) const {
   const fs::path target = FinalTarget(Resolve(path));
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();

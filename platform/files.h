@@ -48,6 +48,13 @@ class Files {
   // Replaces a whole file atomically (temporary in the target's directory, locked while
   // written, old mode kept, synced, renamed).
   void ReplaceWhole(const std::string& path, std::span<const uint8_t> data) const;
+  // Replaces a whole file atomically as ReplaceWhole does, but the name itself: a link of
+  // that name is replaced, never followed. The new file gets `mode` when one is given.
+  void ReplaceName(const std::string& path, std::span<const uint8_t> data,
+                   std::optional<mode_t> mode = std::nullopt) const;
+  // Drops the mode bits outside `keep` of a plain file, on its own descriptor (a link is
+  // left alone). Returns false when there is no such file.
+  bool Restrict(const std::string& path, mode_t keep) const;
   // Replaces a file the sysop owns (a bulletin): whole as ReplaceWhole when the new file
   // keeps everything the old one was (one link, a writable directory, the same owner, group
   // and mode), otherwise in place under `lock`, the new bytes written over the old from the

@@ -123,7 +123,9 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::filesyste
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   // An absolute path, so the child's own working directory does not change what runs.
-  const std::string path = std::filesystem::absolute(program).string();
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(program, ec);
+  const std::string path = (ec ? program : whole).string();
   std::string arg0 = program.filename().string();
   char* argv[] = {arg0.data(), nullptr};
   pid_t pid = -1;

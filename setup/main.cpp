@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "setup/config_form.h"
@@ -35,6 +36,7 @@ void PrintFinalScreen(const platform::Console& console) {
 }  // namespace
 
 int main() {
+  platform::ReportUncaughtExceptions();
   std::unique_ptr<platform::LocalTerminal> terminal = platform::OpenCursesTerminal();
   if (!terminal) {
     std::puts("cw_setup: the configuration program runs only on the sysop's own terminal.");

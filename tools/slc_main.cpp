@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "tools/slc.h"
 
 // Hands the command line to the compiler.
 int main(int argc, char** argv) {
+  platform::ReportUncaughtExceptions();
   std::vector<std::string> args(argv + 1, argv + argc);
   return slc::RunSlc(args, std::cout, std::cerr);
 }

@@ -28,9 +28,10 @@ struct ImportScene {
       std::vector<league::PacketPlayer> players;
       players.reserve(kPlayers);
       for (int i = 0; i < kPlayers; ++i) {
-        players.push_back(
-            leaguetest::Player("PLAYER " + std::to_string(b) + "-" + std::to_string(i),
-                               (i * 7919) % 5000 * 100, 1 + i % 20, (i * 31) % 900));
+        // Scores the game can give (one day's), so every player is applied.
+        const int64_t points = (i * 7919) % 1100 * 100;
+        players.push_back(leaguetest::Player(
+            "PLAYER " + std::to_string(b) + "-" + std::to_string(i), points, 1 + i % 20, points));
       }
       const league::Packet p = leaguetest::MakePacket(league, static_cast<size_t>(b), 2026, 6, 1,
                                                       context.currentDigest, std::move(players));

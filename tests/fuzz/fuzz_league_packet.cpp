@@ -24,8 +24,8 @@ bool HasControl(const std::string& text) {
 // True when two packets say the same thing.
 bool SameContent(const league::Packet& a, const league::Packet& b) {
   if (a.leagueId != b.leagueId || a.boardId != b.boardId || a.year != b.year ||
-      a.month != b.month || a.sequence != b.sequence || a.handsDigest != b.handsDigest ||
-      a.players.size() != b.players.size()) {
+      a.month != b.month || a.sequence != b.sequence || a.handsPerDay != b.handsPerDay ||
+      a.handsDigest != b.handsDigest || a.players.size() != b.players.size()) {
     return false;
   }
   for (size_t i = 0; i < a.players.size(); ++i) {

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   game::ResultRecord result;
   result.Name = game::FixedText("ANN", 30);
   result.MonthTotal = game::Currency::Points(3000);
-  game::ShuffleRandom random;
-  const std::vector<game::HandsRecord> month = game::ShuffleDays(random, 31, nullptr);
+  const std::vector<game::HandsRecord> month =
+      game::ShuffleDays(game::OldGeneratorDraws(game::ShuffleRandom::kStart), 31, nullptr);
 
   const fs::path records = corpus / "records";
   Write(records, "player", '\0' + Text(game::Encode(players[0])));
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   packet.year = 2026;
   packet.month = 5;
   packet.sequence = 7;
+  packet.handsPerDay = 3;
   for (const auto& p : players) {
     league::PacketPlayer pl;
     pl.name = game::TrimBlanks(p.Name);

@@ -301,6 +301,67 @@ TEST(LeagueMail, TwoBoardsExchangeTheirScoresThroughBinkdAndBothRankBothPlayers)
   }
 }
 
+// How many times `text` holds `part`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(LeagueMail, HostileInboundFilesNeverKeepACallerFromTheMenu) {
+  const std::string date = platform::SystemClock().Date();
+  const vrl::DateParts today = vrl::ParseDate(date);
+  const std::string month = std::to_string(today.year * 100 + today.month);
+  const leaguetest::League l(2);
+  Board a(l, 0, "Ann Lee", FreePort(), FreePort(), date);
+  cwtest::TempDir outside;
+  outside.Write("victim.txt", "the sysop's own file");
+  const fs::path in = a.dir.path() / "IN";
+  // A name with DOS path characters, one naming this board's store, an unreadable file, a
+  // link loop, a link into the store, and a link planted where the outbound copy goes.
+  const std::string backslash = "x\\y.cwl";
+  const std::string intoStore = "..\\CWLEAGUE\\" + month + "-B1.cwl";
+  a.dir.Write("IN/" + backslash, "junk");
+  a.dir.Write("IN/" + intoStore, "junk");
+  a.dir.Write("IN/closed.cwl", "junk");
+  chmod((in / "closed.cwl").c_str(), 0);
+  fs::create_symlink("loop.cwl", in / "loop.cwl");
+  fs::create_symlink(a.dir.path() / "CWLEAGUE" / (month + "-B1.cwl"), in / "store.cwl");
+  fs::create_directories(a.dir.path() / "OUT" / "B2");
+  const fs::path planted = a.dir.path() / "OUT" / "B2" / ("B1-" + month + ".cwl");
+  fs::create_symlink(outside.path() / "victim.txt", planted);
+
+  for (int call = 1; call <= 3; ++call) {
+    CallerSession caller(a.dir.path());
+    ASSERT_NO_FATAL_FAILURE(Board::ToTheMenu(caller)) << "call " << call;
+    caller.Type("7y");
+    EXPECT_EQ(caller.Finish(), 0) << "call " << call;
+  }
+  EXPECT_FALSE(fs::exists(a.dir.path() / "CRTWALLS.ERR")) << a.dir.Read("CRTWALLS.ERR");
+  EXPECT_EQ(outside.Read("victim.txt"), "the sysop's own file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::is_symlink(planted));
+  const std::string copy = a.dir.Read(planted.lexically_relative(a.dir.path()).string());
+  EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
+                                     l.members[0].keys.publicKey));
+
+  // Every entry is logged once over the three calls; the junk is moved aside once.
+  const std::string log = a.dir.Read(league::kLogFile);
+  for (const std::string& name : {backslash, intoStore, std::string("closed.cwl"),
+                                  std::string("loop.cwl"), std::string("store.cwl")}) {
+    EXPECT_EQ(Count(log, " " + name + ": "), 1u) << name << "\n" << log;
+  }
+  EXPECT_EQ(Count(log, "REFUSED"), geteuid() == 0 ? 3u : 2u) << log;
+  size_t refused = 0;
+  for (const auto& e : fs::directory_iterator(a.dir.path() / league::kRefusedDir)) {
+    (void)e;
+    ++refused;
+  }
+  EXPECT_EQ(refused, geteuid() == 0 ? 3u : 2u);
+  EXPECT_TRUE(fs::is_symlink(in / "loop.cwl"));
+  EXPECT_TRUE(fs::is_symlink(in / "store.cwl"));
+}
+
 TEST(LeagueMail, LeagueKeyOnTheCommandLineMakesTheBoardsKeyPairAndNoRun) {
   cwtest::TempDir dir;
   {
@@ -317,7 +378,7 @@ TEST(LeagueMail, LeagueKeyOnTheCommandLineMakesTheBoardsKeyPairAndNoRun) {
   EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.ERR"));
   // Run again, it keeps the key it made.
   CallerSession again(dir.path(), {"LEAGUEKEY"});
-  EXPECT_EQ(again.Finish(), 0);
+  EXPECT_NE(again.Finish(), 0) << "a refusal is no success";
   EXPECT_NE(again.received.find("never written over"), std::string::npos) << again.received;
   EXPECT_EQ(dir.Read(league::kKeyFile), key);
 }

@@ -474,6 +474,15 @@ TEST_F(Maintenance, RemovesTheTemporariesOfKilledWritersButNotOfLiveOnes) {
   EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastUpdateDay, 15);
 }
 
+TEST_F(Maintenance, TheHandsFileLosesItsGroupAndOtherBitsAtTheNextStart) {
+  tourtest::WriteChampions(t.dir.path(), MonthRecord("06-01-2026", 14));
+  tourtest::WriteHands(t.dir.path(), 30);
+  const auto hands = t.dir.path() / "CRTWALLS.HND";
+  std::filesystem::permissions(hands, std::filesystem::perms(0664));
+  Start("06-15-2026");
+  EXPECT_EQ(std::filesystem::status(hands).permissions(), std::filesystem::perms(0600));
+}
+
 TEST_F(Maintenance, ClosesTheMonthOnItsFirstStart) {
   const MayTournament may;
   may.Write(t.dir.path());

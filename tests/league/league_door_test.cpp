@@ -14,6 +14,8 @@
 #include "records/records.h"
 #include "tests/league/league_fixture.h"
 #include "tests/support/test_door.h"
+#include "vrl_lib/closing.h"
+#include "vrl_lib/end_of_run.h"
 
 namespace {
 
@@ -157,8 +159,9 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
 
   // June 3rd: the month is closed at the first start; BOB's May packet arrives late.
   const platform::Bytes mayDecks = league::LeagueHandsFile(*a.run.config, 2026, 5, 31);
-  const league::Packet late = leaguetest::MakePacket(
-      l, 1, 2026, 5, 3, league::HandsDigest(mayDecks), {leaguetest::Player("BOB", 9000)});
+  const league::Packet late =
+      leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(*a.run.config, mayDecks),
+                             {leaguetest::Player("BOB", 9000, 3, 9000)});
   const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
   a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
   a.t.clock.Set("06-03-2026", 43200.0);
@@ -170,9 +173,9 @@ TEST(LeagueRun, TheMonthsClosingKeepsItsChampionAndALatePacketStillCounts) {
   EXPECT_EQ(c.month, 5);
   EXPECT_EQ(c.name, "BOB");
   EXPECT_EQ(c.boardName, "Board 2");
-  EXPECT_EQ(c.total, game::Currency::Points(9000));
+  EXPECT_EQ(c.total, game::Currency::Points(14000)) << "day 3's league bonus";
   // May stays in the store for the late days; June starts with this board's empty packet.
-  EXPECT_EQ(Ranking(a.Month(2026, 5)), (std::vector<std::string>{"BOB/B2/9000", "ALICE/B1/9000"}));
+  EXPECT_EQ(Ranking(a.Month(2026, 5)), (std::vector<std::string>{"BOB/B2/14000", "ALICE/B1/9000"}));
   EXPECT_TRUE(a.Month(2026, 6).standings.empty());
 
   // After the seventh day last month's packets are refused.
@@ -197,17 +200,64 @@ TEST(LeagueRun, ThePacketCarriesEveryPlayerOnceWithTheBoardsOwnBonus) {
       league::StoredPackets(a.t.files, *a.run.config, 2026, 6);
   ASSERT_EQ(stored.size(), 1u);
   const league::Packet& p = stored[0];
-  EXPECT_EQ(p.sequence, 2u) << "one at the start, one at the end of the run";
+  // Numbered by the time in microseconds (06-10-2026 12:00:00 on the door's clock, and
+  // the seconds the run took).
+  const uint64_t noon = 1'781'092'800'000'000u;
+  EXPECT_GT(p.sequence, noon);
+  EXPECT_LT(p.sequence, noon + 60'000'000u);
   ASSERT_EQ(p.players.size(), 2u) << "the second record of one name is left out";
   EXPECT_EQ(p.players[0].name, "ALICE");
   EXPECT_EQ(p.players[0].bonus, game::Currency::Points(10000));
   EXPECT_EQ(p.players[0].dayScore[10], game::Currency::Points(1500));
   EXPECT_EQ(p.players[1].name, "[5mBOB") << "no control characters";
-  EXPECT_EQ(p.handsDigest,
-            league::HandsDigest(league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));
+  EXPECT_EQ(p.handsDigest, league::HandsDigest(
+                               *a.run.config, league::LeagueHandsFile(*a.run.config, 2026, 6, 30)));
   const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
   EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
                                      l.members[0].keys.publicKey));
+
+  // A lost sequence file a second later: the next packet is still newer than the last.
+  std::filesystem::remove(a.t.dir.path() / league::kSequenceFile);
+  a.t.clock.Set("06-10-2026", 43260.0);
+  a.EndRun();
+  const std::vector<league::Packet> later =
+      league::StoredPackets(a.t.files, *a.run.config, 2026, 6);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_GT(later[0].sequence, p.sequence);
+}
+
+TEST(LeagueRun, TheGraceDaysCompareWithTheDecksReallyDealtLastMonth) {
+  const League l(2);
+  MemberBoard a(l, 0, "05-20-2026", 43200.0);
+  a.Start();
+  // This board dealt other decks in May than the league's (it joined in the middle of it).
+  const platform::Bytes own =
+      game::EncodeMonth(game::ShuffleDays(game::OldGeneratorDraws(7), 31, nullptr));
+  a.t.dir.Write("CRTWALLS.HND", std::string(own.begin(), own.end()));
+  a.Start();
+
+  const league::Packet late =
+      leaguetest::MakePacket(l, 1, 2026, 5, 3, league::HandsDigest(*a.run.config, own),
+                             {leaguetest::Player("BOB", 9000, 3, 9000)});
+  const platform::Bytes bytes = league::EncodePacket(late, l.members[1].keys.secretKey);
+  a.t.dir.Write("IN/late.cwl", std::string(bytes.begin(), bytes.end()));
+  a.t.clock.Set("06-03-2026", 43200.0);
+  a.Start();
+  const std::string log = a.t.dir.Read(league::kLogFile);
+  EXPECT_NE(log.find("APPLIED late.cwl: board B2, month 5/2026"), std::string::npos) << log;
+}
+
+TEST(LeagueRun, TheLeagueBulletinsKeepTheSysopsLinksAsTheBoardsOwnDo) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0,
+                "bulletin_ansi = LEAGUE.ANS\nbulletin_plain = LEAGUE.TXT\n");
+  // The sysop's BBS shows the plain bulletin under a second name of the same file.
+  a.t.dir.Write("LEAGUE.TXT", "old bulletin");
+  fs::create_hard_link(a.t.dir.path() / "LEAGUE.TXT", a.t.dir.path() / "BBSMENU.TXT");
+  a.Start();
+  EXPECT_NE(a.t.dir.Read("BBSMENU.TXT").find("Court Walls League"), std::string::npos)
+      << "written in place, as the board's own bulletins";
+  EXPECT_EQ(a.t.dir.Read("BBSMENU.TXT"), a.t.dir.Read("LEAGUE.TXT"));
 }
 
 TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
@@ -229,6 +279,79 @@ TEST(LeagueRun, PacketsMoveOnlyUnderTheLeagueLock) {
   }
   a.EndRun();
   EXPECT_NE(a.t.dir.Read(league::StoredPacketPath("B1", 2026, 6)), stored);
+}
+
+TEST(LeagueRun, ABoardDealingOtherHandsADayThanItsLeagueIsStoppedAtLoad) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.T().HandsPerDay = 4;
+  try {
+    a.Start();
+    ADD_FAILURE() << "the run went on";
+  } catch (const league::LeagueError& e) {
+    EXPECT_EQ(e.number(), platform::kBadData);
+    EXPECT_NE(std::string(e.what()).find("set hands per day to 3"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(a.t.dir.path() / "CRTWALLS.HND"));
+  EXPECT_EQ(a.t.door.LastProcedure, "LoadLeague");
+}
+
+TEST(LeagueRun, AnOutboundCopyReplacesALinkPlantedThereAndNeverWritesThroughIt) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  cwtest::TempDir elsewhere;
+  elsewhere.Write("victim.txt", "the sysop's own file");
+  fs::create_directories(a.t.dir.path() / "OUT" / "B2");
+  fs::create_symlink(elsewhere.path() / "victim.txt", a.t.dir.path() / "OUT/B2/B1-202606.cwl");
+  a.Start();
+  EXPECT_EQ(elsewhere.Read("victim.txt"), "the sysop's own file");
+  EXPECT_FALSE(fs::is_symlink(a.t.dir.path() / "OUT/B2/B1-202606.cwl"));
+  const std::string copy = a.t.dir.Read("OUT/B2/B1-202606.cwl");
+  EXPECT_TRUE(league::SignatureValid(platform::Bytes(copy.begin(), copy.end()),
+                                     l.members[0].keys.publicKey));
+}
+
+TEST(LeagueRun, AFailureOfTheLeaguesMaintenanceNamesItsProcedure) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.t.dir.Write("OUT", "a file where the outbound directory should be");
+  vrl::InstallErrorTrap(a.t.door);
+  a.t.door.ErrorStage = 0;
+  EXPECT_THROW(a.Start(), vrl::EndOfRun);
+  const std::string errors = a.t.dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(errors.find("LeagueMaintenance"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("DaysInMonth"), std::string::npos) << errors;
+}
+
+TEST(LeagueBulletins, NoRowPassesEightyColumnsWhateverTheStandingsHold) {
+  const League l(2);
+  MemberBoard a(l, 0, "06-10-2026", 43200.0);
+  a.Start();
+  league::LeagueMonth month;
+  league::StandingRow huge;
+  huge.name = std::string(30, 'N');
+  huge.boardName = std::string(40, 'B');
+  huge.monthScore = game::Currency::Points(100'000'000'000);
+  huge.bonus = game::Currency::Points(155'000'000);
+  huge.total = huge.monthScore + huge.bonus;
+  huge.handsWon = 32767;
+  huge.daysPlayed = 32767;
+  month.standings.assign(1200, huge);  // places past 1000 in the screens
+  league::LeagueChampion last;
+  last.year = 2026;
+  last.month = 5;
+  last.name = std::string(30, 'C');
+  last.boardName = std::string(40, 'D');
+  last.total = game::Currency::Points(3'565'000);
+  const league::LeagueBulletins b =
+      league::BuildLeagueBulletins(a.t.door, *a.run.config, month, last);
+  std::istringstream in(b.plain);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(b.plain.find(" *********"), std::string::npos) << "a score too wide shows stars";
+  EXPECT_NE(b.plain.find("Last Months League Champion is CCCC"), std::string::npos);
 }
 
 TEST(LeagueRun, ALeagueFileOthersMayReadStopsTheStart) {
@@ -260,7 +383,7 @@ TEST(LeagueKey, MakesAKeyFileOnceAndPrintsThePublicKey) {
   EXPECT_NE(first.str().find("secret_key_file = CWLEAGUE.KEY"), std::string::npos);
   EXPECT_EQ(first.str().find(key.substr(key.find('\n') + 1, 128)), std::string::npos)
       << "the secret key is never shown";
-  EXPECT_EQ(league::MakeKeyCommand(files, second), 0);
+  EXPECT_EQ(league::MakeKeyCommand(files, second), 1) << "a refusal is no success";
   EXPECT_EQ(dir.Read(league::kKeyFile), key) << "never written over";
   EXPECT_NE(second.str().find("no key pair made"), std::string::npos);
 }

@@ -37,6 +37,7 @@ struct League {
     t += "deck_secret = " + league::Hex(deckSecret) + "\n";
     t += "secret_key = " + league::Hex(members[self].keys.secretKey) + "\n";
     t += "inbound = IN\noutbound = OUT\n";
+    t += "new_decks_from = 2000-01\nhands_per_day = 3\n";
     for (const Board& b : members) {
       t += "member = " + b.id + ", " + b.name + ", " + b.address + ", " +
            league::Hex(b.keys.publicKey) + "\n";
@@ -81,6 +82,7 @@ inline league::Packet MakePacket(const League& l, size_t board, int year, int mo
   p.year = year;
   p.month = month;
   p.sequence = sequence;
+  p.handsPerDay = 3;
   p.handsDigest = digest;
   p.players = std::move(players);
   return p;

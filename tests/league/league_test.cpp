@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,12 @@ TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
   const std::string good = l.FileText(0);
   const std::string deckHex = league::Hex(l.deckSecret);
   const std::string keyHex = league::Hex(l.members[0].keys.secretKey);
+  // The seed of another key with this board's public half: a key file damaged or pasted
+  // together from two keys.
+  league::SecretKey mixed = league::MakeKeyPair().secretKey;
+  std::copy(l.members[0].keys.publicKey.begin(), l.members[0].keys.publicKey.end(),
+            mixed.begin() + 32);
+  const std::string damagedKey = league::Hex(mixed);
   auto without = [&](const std::string& key) {
     std::string out;
     std::stringstream in(good);
@@ -97,6 +104,20 @@ TEST(LeagueFile, RefusesWhatItCannotUseAndNeverRepeatsASecret) {
        without("secret_key") + "secret_key = " + league::Hex(l.members[1].keys.secretKey) + "\n",
        "does not belong"},
       {"flow files without zone", good + "binkd_outbound = /tmp/out\n", "binkd_zone"},
+      {"no new_decks_from", without("new_decks_from"), "new_decks_from is missing"},
+      {"new_decks_from not a month", without("new_decks_from") + "new_decks_from = 2026-13\n",
+       "new_decks_from must read YYYY-MM"},
+      {"no hands_per_day", without("hands_per_day"), "hands_per_day is missing"},
+      {"hands_per_day 6", without("hands_per_day") + "hands_per_day = 6\n",
+       "hands_per_day must be 1 to 5"},
+      {"member id in another case",
+       good + "member = b1, Again, , " + league::Hex(league::MakeKeyPair().publicKey) + "\n",
+       "same in any case"},
+      {"two members, one public key",
+       good + "member = B9, Nine, , " + league::Hex(l.members[1].keys.publicKey) + "\n",
+       "same public key"},
+      {"damaged secret key", without("secret_key") + "secret_key = " + damagedKey + "\n",
+       "secret key is damaged"},
   };
   for (const Case& c : cases) {
     try {
@@ -140,7 +161,7 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
   EXPECT_THROW(league::WriteKeyFile(files, "board.key"), platform::RunError);  // never over one
   std::string text = "league_id = L\nboard_id = B1\ndeck_secret = " + league::Hex(l.deckSecret) +
                      "\nsecret_key_file = board.key\ninbound = IN\noutbound = OUT\n"
-                     "member = B1, One, , " +
+                     "new_decks_from = 2026-07\nhands_per_day = 3\nmember = B1, One, , " +
                      publicHex + "\n";
   dir.Write(league::kLeagueFile, text);
   chmod((dir.path() / league::kLeagueFile).c_str(), 0600);
@@ -154,6 +175,30 @@ TEST(LeagueFile, IsReadOnlyWhenOnlyItsOwnerMayReadItOrItsKeyFile) {
   } catch (const league::LeagueError& e) {
     EXPECT_EQ(e.number(), platform::kBadData);
     EXPECT_NE(std::string(e.what()).find("board.key"), std::string::npos);
+  }
+
+  // A key file of another user is refused, however closed its mode.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir.path() / "board.key").c_str(), 4242, 4242), 0);
+    try {
+      league::LoadLeague(files);
+      ADD_FAILURE() << "a key file of another user accepted";
+    } catch (const league::LeagueError& e) {
+      EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos)
+          << e.what();
+    }
+    ASSERT_EQ(chown((dir.path() / "board.key").c_str(), 0, 0), 0);
+  }
+
+  // A link is refused whatever it points at: the check is on what is opened.
+  chmod((dir.path() / "board.key").c_str(), 0600);
+  fs::rename(dir.path() / league::kLeagueFile, dir.path() / "real.cfg");
+  fs::create_symlink("real.cfg", dir.path() / league::kLeagueFile);
+  try {
+    league::LoadLeague(files);
+    ADD_FAILURE() << "a league file through a link accepted";
+  } catch (const league::LeagueError& e) {
+    EXPECT_NE(std::string(e.what()).find("is a link"), std::string::npos) << e.what();
   }
 }
 
@@ -248,6 +293,12 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
   league::PacketPlayer days = Player("DAYS", 1);
   days.daysPlayed = 32;
   Packet seqZero = june({Player("ALICE", 1)}, 0);
+  Bytes version1 = good;
+  version1[4] = 1;  // a board not upgraded yet signs the old layout
+  Packet fourHands = june({Player("ALICE", 1)});
+  fourHands.handsPerDay = 4;
+  Packet noHands = june({Player("ALICE", 1)});
+  noHands.handsPerDay = 0;
 
   struct Case {
     const char* what;
@@ -284,6 +335,17 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
       {"name of control characters", league::EncodePacket(june({Player("\x1b\x07", 1)}), key),
        "damaged player 1"},
       {"sequence 0", league::EncodePacket(seqZero, key), "damaged header"},
+      {"version 1", Resign(version1, key), "old packet layout: upgrade the sending board"},
+      {"version 9",
+       [&] {
+         Bytes b = good;
+         b[4] = 9;
+         return Resign(b, key);
+       }(),
+       "unknown packet version"},
+      {"another hands a day", league::EncodePacket(fourHands, key),
+       "another number of hands a day (4, this league deals 3)"},
+      {"no hands a day", league::EncodePacket(noHands, key), "damaged header"},
   };
   for (const Case& c : cases) {
     const league::Verdict v = league::CheckPacket(c.bytes, me, June20());
@@ -295,7 +357,7 @@ TEST(LeaguePacket, HostilePacketsAreRefusedWithTheirReason) {
 TEST(LeaguePacket, NamesLoseTheirControlCharacters) {
   const League l(2);
   const Bytes bytes = league::EncodePacket(
-      MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("\x1b[2JMAL\rLORY\x7f", 5)}),
+      MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("\x1b[2JMAL\rLORY\x7f", 500, 1, 500)}),
       l.members[0].keys.secretKey);
   const league::Verdict v = league::CheckPacket(bytes, l.Config(1), June20());
   ASSERT_TRUE(v.packet.has_value()) << v.reason;
@@ -332,6 +394,79 @@ TEST(LeaguePacket, LastMonthIsTakenForSevenDaysAfterItsEnd) {
           .packet);
 }
 
+TEST(LeaguePacket, PlayersWhoseScoresCannotComeFromTheGameAreLeftOutAlone) {
+  const League l(2);
+  const league::LeagueConfig me = l.Config(1);
+  auto points = [](int64_t p) { return game::Currency::Points(p); };
+  struct Case {
+    const char* what;
+    std::function<void(league::PacketPlayer&)> change;
+    const char* reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"a fair player", [](league::PacketPlayer&) {}, ""},
+      {"a score for tomorrow (time zones)",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[21] = points(200);
+         p.monthScore = points(1200);
+       },
+       ""},
+      {"month score 10^11",
+       [&](league::PacketPlayer& p) { p.monthScore = points(100'000'000'000); },
+       "month score is not the sum"},
+      {"day score 110,000.0001",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[3] = points(110000) + game::Currency::FromRaw(1);
+         p.monthScore = p.dayScore[3];
+       },
+       "day 3 score is not a whole multiple of 100 points"},
+      {"day score of 11 hands",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[3] = points(110100);
+         p.monthScore = p.dayScore[3];
+       },
+       "day 3 score is above 10 hands"},
+      {"a score the day after tomorrow",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[22] = points(200);
+         p.monthScore = points(1200);
+       },
+       "day 22 score is after the sender's today"},
+      {"day 31 in June",
+       [&](league::PacketPlayer& p) {
+         p.dayScore[31] = points(200);
+         p.monthScore = points(1200);
+       },
+       "day 31 score is past the month's last day"},
+      {"month score not the sum", [&](league::PacketPlayer& p) { p.monthScore = points(1100); },
+       "month score is not the sum of the day scores"},
+      {"odd bonus", [&](league::PacketPlayer& p) { p.bonus = points(50); }, "bonus is not"},
+      {"hands won", [](league::PacketPlayer& p) { p.handsWon = 11; }, "hands won"},
+  };
+  for (const Case& c : cases) {
+    league::PacketPlayer cheat = Player("CHEAT", 1000, 3, 1000);
+    c.change(cheat);
+    const Bytes bytes = league::EncodePacket(
+        MakePacket(l, 0, 2026, 6, 1, DigestOf(0xAA), {Player("FAIR", 500, 2, 500), cheat}),
+        l.members[0].keys.secretKey);
+    const league::Verdict v = league::CheckPacket(bytes, me, June20());
+    ASSERT_TRUE(v.packet.has_value()) << c.what << ": " << v.reason;
+    std::set<std::string> names;
+    for (const auto& p : v.packet->players) names.insert(p.name);
+    EXPECT_EQ(names.count("FAIR"), 1u) << c.what << ": the others are applied";
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(names.count("CHEAT"), 1u) << c.what;
+      EXPECT_TRUE(v.packet->refusedPlayers.empty()) << c.what;
+    } else {
+      EXPECT_EQ(names.count("CHEAT"), 0u) << c.what;
+      ASSERT_EQ(v.packet->refusedPlayers.size(), 1u) << c.what;
+      EXPECT_NE(v.packet->refusedPlayers[0].find("player CHEAT"), std::string::npos);
+      EXPECT_NE(v.packet->refusedPlayers[0].find(c.reason), std::string::npos)
+          << c.what << ": " << v.packet->refusedPlayers[0];
+    }
+  }
+}
+
 // ---- The import over a data directory ---------------------------------------------------
 
 // A member board's data directory with an inbound directory.
@@ -366,8 +501,8 @@ struct Receiver {
 TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) {
   const League l(3);
   Receiver r(l, 0);
-  r.Drop("b2-a.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
-  r.Drop("b3-a.CWL", MakePacket(l, 2, 2026, 6, 2, DigestOf(0xAA), {Player("CAT", 200)}), 2);
+  r.Drop("b2-a.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}), 1);
+  r.Drop("b3-a.CWL", MakePacket(l, 2, 2026, 6, 2, DigestOf(0xAA), {Player("CAT", 200, 1, 200)}), 2);
   r.dir.Write("IN/netmail.pkt", "other mail");  // not the league's: left alone
   fs::create_symlink(r.dir.path() / "IN" / "b2-a.cwl", r.dir.path() / "IN" / "link.cwl");
 
@@ -383,9 +518,12 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
   const std::string storeB2 = r.dir.Read(league::StoredPacketPath("B2", 2026, 6));
 
   // The same packet again, an older one, and a bad one: refused, the store unchanged.
-  r.Drop("again.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300)}), 1);
-  r.Drop("older.cwl", MakePacket(l, 1, 2026, 6, 4, DigestOf(0xAA), {Player("BOB", 999)}), 1);
-  r.Drop("forged.cwl", MakePacket(l, 1, 2026, 6, 9, DigestOf(0xAA), {Player("BOB", 9999)}), 2);
+  r.Drop("again.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}),
+         1);
+  r.Drop("older.cwl", MakePacket(l, 1, 2026, 6, 4, DigestOf(0xAA), {Player("BOB", 900, 1, 900)}),
+         1);
+  r.Drop("forged.cwl", MakePacket(l, 1, 2026, 6, 9, DigestOf(0xAA), {Player("BOB", 9900, 1, 9900)}),
+         2);
   rep = r.Import();
   EXPECT_EQ(rep.applied, 0);
   EXPECT_EQ(rep.refused, 3);
@@ -407,10 +545,67 @@ TEST(LeagueImport, AppliesNewerPacketsOnceAndMovesEveryOtherAsideWithItsReason) 
   EXPECT_NE(log.find("REFUSED forged.cwl: bad signature for member B2"), std::string::npos);
 
   // A newer packet replaces the member's month.
-  r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700)}), 1);
+  r.Drop("b2-b.cwl", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 700, 1, 700)}), 1);
   EXPECT_EQ(r.Import().applied, 1);
   stored = league::StoredPackets(r.files, r.config, 2026, 6);
   EXPECT_EQ(stored[0].players[0].monthScore, game::Currency::Points(700));
+}
+
+TEST(LeagueImport, HostileInboundEntriesAreLoggedOnceAndNeverStopTheImport) {
+  const League l(2);
+  Receiver r(l, 0);
+  r.Drop("b2.cwl", MakePacket(l, 1, 2026, 6, 5, DigestOf(0xAA), {Player("BOB", 300, 1, 300)}), 1);
+  const Bytes store = league::EncodePacket(
+      MakePacket(l, 1, 2026, 6, 1, DigestOf(0xAA), {Player("OLD", 100, 1, 100)}),
+      l.members[1].keys.secretKey);
+  r.dir.Write("CWLEAGUE/202606-B2.cwl", std::string(store.begin(), store.end()));
+  const fs::path in = r.dir.path() / "IN";
+  // A name holding DOS path characters, another pointing into the store, a link loop, a
+  // link into the store, a directory and a fifo with packet names.
+  r.dir.Write("IN/x\\y.cwl", "junk");
+  r.dir.Write("IN/..\\CWLEAGUE\\202606-B2.cwl", "junk");
+  fs::create_symlink("loop.cwl", in / "loop.cwl");
+  fs::create_symlink(r.dir.path() / "CWLEAGUE/202606-B2.cwl", in / "store.cwl");
+  fs::create_directory(in / "dir.cwl");
+  ASSERT_EQ(mkfifo((in / "fifo.cwl").c_str(), 0600), 0);
+  // binkd's name for a second file of one name.
+  r.Drop("b2.cwl.1", MakePacket(l, 1, 2026, 6, 6, DigestOf(0xAA), {Player("BOB", 400, 1, 400)}), 1);
+
+  league::ImportReport rep = r.Import();
+  EXPECT_EQ(rep.applied, 2);
+  EXPECT_EQ(rep.refused, 2) << "the two junk files";
+  EXPECT_EQ(rep.skipped, 4);
+  EXPECT_EQ(r.Names("IN"), (std::set<std::string>{"loop.cwl", "store.cwl", "dir.cwl", "fifo.cwl"}));
+  EXPECT_EQ(
+      r.Names(league::kRefusedDir),
+      (std::set<std::string>{"x_y.cwl.06202026120000", ".._CWLEAGUE_202606-B2.cwl.06202026120000"}))
+      << "a refused copy's name holds no path characters";
+  const std::vector<Packet> stored = league::StoredPackets(r.files, r.config, 2026, 6);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].sequence, 6u) << "the store was read only as a packet of B2";
+
+  // The next import says nothing more of what it left.
+  const std::string log = r.dir.Read(league::kLogFile);
+  rep = r.Import();
+  EXPECT_EQ(rep.applied + rep.refused + rep.skipped, 0);
+  EXPECT_EQ(r.dir.Read(league::kLogFile), log);
+  for (const char* name : {"loop.cwl", "store.cwl", "dir.cwl", "fifo.cwl"}) {
+    EXPECT_NE(log.find(std::string("SKIPPED ") + name), std::string::npos) << name << "\n" << log;
+  }
+  EXPECT_EQ(r.Names(league::kRefusedDir).size(), 2u) << "nothing is copied again";
+}
+
+TEST(LeagueImport, AnUnreadableFileIsLoggedOnceAndLeft) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const League l(2);
+  Receiver r(l, 0);
+  r.dir.Write("IN/closed.cwl", "x");
+  chmod((r.dir.path() / "IN/closed.cwl").c_str(), 0);
+  EXPECT_EQ(r.Import().skipped, 1);
+  EXPECT_EQ(r.Import().skipped, 0);
+  const std::string log = r.dir.Read(league::kLogFile);
+  EXPECT_NE(log.find("SKIPPED closed.cwl: cannot be opened"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SKIPPED", log.find("SKIPPED") + 1), std::string::npos) << log;
 }
 
 TEST(LeagueImport, AnOversizedFileIsMovedAsideUnread) {
@@ -449,10 +644,40 @@ TEST(LeagueDecks, EveryMemberShufflesTheSameDecksNobodyElseCan) {
     EXPECT_TRUE(game::IsSoundDay(game::DecodeHands(std::span<const uint8_t>(file).subspan(
         (day - 1) * game::HandsRecord::kSize, game::HandsRecord::kSize))));
   }
-  EXPECT_EQ(league::HandsDigest(file),
-            league::HandsDigest(league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
-  EXPECT_NE(league::HandsDigest(file),
-            league::HandsDigest(league::LeagueHandsFile(l.Config(0), 2026, 7, 30)));
+  const league::LeagueConfig c = l.Config(0);
+  EXPECT_EQ(league::HandsDigest(c, file),
+            league::HandsDigest(l.Config(1), league::LeagueHandsFile(l.Config(1), 2026, 6, 30)));
+  EXPECT_NE(league::HandsDigest(c, file),
+            league::HandsDigest(c, league::LeagueHandsFile(c, 2026, 7, 30)));
+}
+
+TEST(LeagueDecks, FromNewDecksFromOnTheKeyedStreamEarlierMonthsTheOldDeal) {
+  const League l(2);
+  const league::LeagueConfig a = l.Config(0, "");
+  league::LeagueConfig b = l.Config(1);
+  league::LeagueConfig upgraded = a;
+  upgraded.newDecksFrom = 202607;
+  // Two members with one league file deal identical decks.
+  EXPECT_EQ(league::LeagueHandsFile(a, 2026, 7, 31), league::LeagueHandsFile(b, 2026, 7, 31));
+  // Before new_decks_from: the old generator at the month's 24-bit state, as every member
+  // dealt it before the upgrade; from it on, the keyed stream.
+  const Bytes oldJune = game::EncodeMonth(
+      game::ShuffleDays(game::OldGeneratorDraws(league::DeckState(a, 2026, 6)), 30, nullptr));
+  EXPECT_EQ(league::LeagueHandsFile(upgraded, 2026, 6, 30), oldJune);
+  EXPECT_NE(league::LeagueHandsFile(a, 2026, 6, 30), oldJune);
+  EXPECT_EQ(league::LeagueHandsFile(upgraded, 2026, 7, 31),
+            league::LeagueHandsFile(a, 2026, 7, 31));
+  // Another league id with the same secret deals other decks.
+  league::LeagueConfig renamed = a;
+  renamed.leagueId = "OTHER";
+  EXPECT_NE(league::LeagueHandsFile(renamed, 2026, 7, 31), league::LeagueHandsFile(a, 2026, 7, 31));
+  // The keyed digest says nothing without the secret: it is not the plain digest.
+  const Bytes july = league::LeagueHandsFile(a, 2026, 7, 31);
+  Digest plain{};
+  crypto_generichash(plain.data(), plain.size(), july.data(), july.size(), nullptr, 0);
+  EXPECT_NE(league::HandsDigest(a, july), plain);
+  const League stranger(2);
+  EXPECT_NE(league::HandsDigest(a, july), league::HandsDigest(stranger.Config(0), july));
 }
 
 // ---- Standings ---------------------------------------------------------------------------

@@ -82,8 +82,9 @@ void WriteChampions(const std::filesystem::path& dir, const game::ChampionsRecor
 }
 
 void WriteHands(const std::filesystem::path& dir, int days) {
-  game::ShuffleRandom random;
-  WriteBytes(dir, "CRTWALLS.HND", EncodeAll(game::ShuffleDays(random, days, nullptr)));
+  WriteBytes(dir, "CRTWALLS.HND",
+             EncodeAll(game::ShuffleDays(game::OldGeneratorDraws(game::ShuffleRandom::kStart), days,
+                                         nullptr)));
 }
 
 std::string ReadFile(const std::filesystem::path& dir, const std::string& name) {
