@@ -119,6 +119,29 @@ class Search {
  public:
   Search(const State& s, int lastCard) : lastCard_(std::min(lastCard, kCardsInDeck)) {
     for (int q = 1; q <= kCardsInDeck; ++q) value_[q] = static_cast<int8_t>(s.Deck[q].Value);
+    // No line scores more than every card up to the one that would fill the last free wall,
+    // and the bonus; a position that reaches this bound needs no further search.
+    int need = 0;
+    for (int c = 1; c <= kCells; ++c) {
+      if (WallValue(c) != 0 && s.Deck[s.Cell[c]].Value != WallValue(c)) ++need;
+    }
+    int last = lastCard_, bonus = 0;
+    for (int q = std::max<int>(s.NextCard, 1); q <= lastCard_; ++q) {
+      if (value_[q] >= kJack && --need == 0) {
+        last = q;
+        bonus = kWinBonus;
+        break;
+      }
+    }
+    for (int q = lastCard_; q >= 1; --q) {
+      left_[q] = left_[q + 1];
+      if (value_[q] >= kJack) ++left_[q][KindOf(value_[q])];
+    }
+    int sum = bonus;
+    for (int q = last; q >= 1; --q) {
+      sum += PlacePoints(value_[q]);
+      bound_[q] = sum;
+    }
   }
 
   // The most points from a placing position: card q is the current card.
@@ -127,17 +150,24 @@ class Search {
     const Key key{Canonical(b), q};
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;
     int best = 0;
-    for (const Choice& c : Choices(q, b)) best = std::max(best, Score(q, b, c.cell));
+    for (const Choice& c : Choices(q, b)) {
+      best = std::max(best, Score(q, b, c.cell));
+      if (best == bound_[q]) break;
+    }
     memo_.emplace(key, best);
     return best;
   }
 
   // The most points from a full board whose removal phase starts, card q waiting.
   int Remove(int q, Board& b) {
+    if (q > lastCard_) return 0;
     const Key key{Canonical(b), q};  // a full board is never a placing position
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;
     int best = 0;  // ending the phase with nothing removed blocks the hand
-    for (Removal& r : Removals(b)) best = std::max(best, Place(q, r.board));
+    for (Removal& r : Removals(b)) {
+      best = std::max(best, Place(q, r.board));
+      if (best == bound_[q]) break;
+    }
     memo_.emplace(key, best);
     return best;
   }
@@ -170,7 +200,17 @@ class Search {
       if (int cell = EmptyCellOf(b, KindOf(v))) out.push_back({cell});
       return out;
     }
-    for (int kind = 0; kind < 4; ++kind) {
+    // The inner square first, then the walls with the most free cells to spare for the
+    // court cards still to come: the lines that win are usually found first.
+    std::array<int, 4> slack{};
+    for (int kind = 1; kind < 4; ++kind) {
+      for (int cell : kKindCells[kind]) slack[kind] += b[cell] == 0;
+      slack[kind] -= left_[q][kind];
+    }
+    std::array<int, 4> order = {0, 1, 2, 3};
+    std::stable_sort(order.begin() + 1, order.end(),
+                     [&](int x, int y) { return slack[x] > slack[y]; });
+    for (int kind : order) {
       if (int cell = EmptyCellOf(b, kind)) out.push_back({cell});
     }
     return out;
@@ -183,6 +223,9 @@ class Search {
  private:
   int lastCard_;
   std::array<int8_t, kCardsInDeck + 1> value_{};
+  std::array<int, kCardsInDeck + 2> bound_{};
+  std::array<std::array<int, 4>, kCardsInDeck + 2>
+      left_{};  // court cards from q on, by kind  // the most points any line from card q makes
   std::unordered_map<Key, int, KeyHash> memo_;
 };
 
