@@ -232,6 +232,8 @@ std::string HelpText() {
          "  results    rank,name,month_score,bonus,total,days_won,champ_days,days_played,\n"
          "             hands_won: last month's results, ranked by total; champ_days lists\n"
          "             the days won, separated by blanks\n"
+         "  par        day,hand,par: the best score each hand's deck allowed, for every\n"
+         "             day of the month that is over (never today's or a later day)\n"
          "\n"
          "Exit status: 0 done, 1 a file could not be read, 2 no CRTWALLS.CFG in the working\n"
          "directory or a wrong command line.\n";

@@ -12,12 +12,14 @@
 #include "config/shipped_files.h"
 #include "edit/editor.h"
 #include "edit/exports.h"
+#include "edit/par_export.h"
 #include "edit/tournament_edits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
+#include "records/text.h"
 
 namespace {
 
@@ -41,12 +43,29 @@ std::optional<config::DoorConfig> ReadConfig(const platform::Files& files) {
   return std::nullopt;
 }
 
+// Writes the par of the days that are over to standard output.
+int ExportPar(const platform::Files& files, bool json) {
+  if (!ReadConfig(files)) return kUsage;
+  edit::Table table;
+  try {
+    platform::SystemClock clock;
+    table = edit::ParExport(files, game::ParseDate(clock.Date()).day);
+  } catch (const platform::RunError& e) {
+    std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
+    return kReadFailed;
+  }
+  const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+}
+
 // Writes one export to standard output.
 int Export(const platform::Files& files, const std::string& what, bool json) {
+  if (what == "par") return ExportPar(files, json);
   const std::optional<edit::ExportKind> kind = edit::ParseExportKind(what);
   if (!kind) {
     std::cerr << "cw_edit: no export \"" << what
-              << "\"; choose standings, players, champions or results (cw_edit --help).\n";
+              << "\"; choose standings, players, champions, results or par (cw_edit --help).\n";
     return kUsage;
   }
   if (!ReadConfig(files)) return kUsage;

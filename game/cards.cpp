@@ -9,7 +9,7 @@ int16_t SuitOf(int code) {
 }
 
 int16_t ValueOf(int code) {
-  return static_cast<int16_t>(code % 13 + 1);
+  return static_cast<int16_t>(hand::CodeValue(code));
 }
 
 int16_t ColourOf(int16_t suit, int graphicsMode) {

@@ -84,6 +84,12 @@ struct Event {
   bool operator==(const Event&) const = default;
 };
 
+// The value of a card code 1-52 of the hands file: (code mod 13) + 1, so 13, 26, 39 and 52
+// are the aces and 12, 25, 38 and 51 the kings.
+inline int CodeValue(int code) {
+  return code % 13 + 1;
+}
+
 // The court card a wall cell takes (13 corners, 12 top/bottom middles, 11 side middles), or
 // 0 for the inner square.
 int WallValue(int cell);
