@@ -233,6 +233,8 @@ std::string HelpText() {
          "  results    rank,name,month_score,bonus,total,days_won,champ_days,days_played,\n"
          "             hands_won: last month's results, ranked by total; champ_days lists\n"
          "             the days won, separated by blanks\n"
+         "  par        day,hand,par: the best score each hand's deck allowed, for every\n"
+         "             day of the month that is over (never today's or a later day)\n"
          "\n"
          "export page writes the month's standings as one web page (HTML5, UTF-8, no script,\n"
          "nothing loaded from elsewhere) in the bulletin's colours: the standings as the\n"

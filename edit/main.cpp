@@ -13,6 +13,7 @@
 #include "edit/editor.h"
 #include "edit/exports.h"
 #include "edit/page.h"
+#include "edit/par_export.h"
 #include "edit/tournament_edits.h"
 #include "league/league.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
+#include "records/text.h"
 
 namespace {
 
@@ -43,12 +45,29 @@ std::optional<config::DoorConfig> ReadConfig(const platform::Files& files) {
   return std::nullopt;
 }
 
+// Writes the par of the days that are over to standard output.
+int ExportPar(const platform::Files& files, bool json) {
+  if (!ReadConfig(files)) return kUsage;
+  edit::Table table;
+  try {
+    platform::SystemClock clock;
+    table = edit::ParExport(files, game::ParseDate(clock.Date()).day);
+  } catch (const platform::RunError& e) {
+    std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
+    return kReadFailed;
+  }
+  const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+}
+
 // Writes one export to standard output.
 int Export(const platform::Files& files, const std::string& what, bool json) {
+  if (what == "par") return ExportPar(files, json);
   const std::optional<edit::ExportKind> kind = edit::ParseExportKind(what);
   if (!kind) {
     std::cerr << "cw_edit: no export \"" << what
-              << "\"; choose standings, players, champions or results (cw_edit --help).\n";
+              << "\"; choose standings, players, champions, results or par (cw_edit --help).\n";
     return kUsage;
   }
   if (!ReadConfig(files)) return kUsage;

@@ -147,17 +147,12 @@ LoopExit KeyLoop(vrl::Door& d, Play& p) {
     } else if (const char move = CursorKey(key)) {
       MoveCursor(d, h, move);
     } else if (key == " " || key == "5") {
-      if (h.RemovalMode) {
-        MarkCard(d, p);
-      } else {
-        over = PlaceCard(d, p);
-      }
+      over = PlayMove(
+          d, p, h.RemovalMode ? hand::Move::Mark(h.CursorCell) : hand::Move::Place(h.CursorCell));
     } else if (key == "P" || key == "+") {
-      if (h.RemovalMode) over = EndRemoval(d, p);
+      if (h.RemovalMode) over = PlayMove(d, p, hand::Move::EndRemoval());
     } else if (key == "Q") {
-      p.HandWon = false;
-      p.HandBlocked = false;
-      over = true;
+      over = PlayMove(d, p, hand::Move::Leave());
     } else if (key == "H") {
       if (p.viewHelp) p.viewHelp(d);
       p.RedrawOnly = true;
@@ -217,18 +212,52 @@ void NewHand(vrl::Door& d, Play& p) {
   Tournament& t = p.tournament;
   Hand& h = p.hand;
   ++t.Player.HandsPlayed[t.PlayDay];
-  h.Cell.fill(0);
-  h.Selected.fill(false);
-  h.CardsOnBoard = 0;
+  hand::Start(h);
   DealHand(d, t, h);
   vrl::ShowScreen(d, slb::kPlacing, false);
-  h.NextCard = 1;
   ShowCurrentCard(d, p);
-  h.RemovalMode = false;
   h.CursorCell = 1;
   h.CursorRow = static_cast<int16_t>(CursorRowOf(1));
   h.CursorCol = static_cast<int16_t>(CursorColOf(1));
   ShowCursorMark(d, h);
+}
+
+void DrawEvent(vrl::Door& d, const Play& p, const hand::Event& e) {
+  using Kind = hand::Event::Kind;
+  switch (e.kind) {
+    case Kind::kCardPlaced:
+      DrawCard(d, p.hand, e.card, FaceRow(e.cell), FaceCol(e.cell));
+      break;
+    case Kind::kPoints:
+      ShowScores(d, p);
+      break;
+    case Kind::kRemovalEntered:
+      HideCurrentCard(d);
+      vrl::ShowScreen(d, slb::kBoardFull, false);
+      break;
+    case Kind::kMarked:
+      Show(d, MarkRow(e.cell), MarkCol(e.cell), "*", 0, 7);
+      break;
+    case Kind::kUnmarked:
+      Show(d, MarkRow(e.cell), MarkCol(e.cell), " ", 0, 7);
+      break;
+    case Kind::kCardRemoved:
+      for (int row = FaceRow(e.cell); row < FaceRow(e.cell) + 3; ++row) {
+        Show(d, row, FaceCol(e.cell), "     ", 0, 0);
+      }
+      break;
+    case Kind::kRemovalEnded:
+      vrl::ShowScreen(d, slb::kPlacingAgain, false);
+      break;
+    case Kind::kNextCard:
+      ShowCurrentCard(d, p);
+      break;
+    case Kind::kWallsCompleted:
+    case Kind::kHandWon:  // told by the end of the hand
+    case Kind::kHandBlocked:
+    case Kind::kHandLeft:
+      break;
+  }
 }
 
 void RedrawBoard(vrl::Door& d, Play& p) {

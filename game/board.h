@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/play.h"
+#include "hand/model.h"
 #include "records/currency.h"
 #include "vrl_lib/door.h"
 
@@ -31,6 +32,8 @@ inline constexpr int kOverNoHands = 51;  // hand won or blocked, no hands left: 
 // for another day.
 HandOutcome PlayBoard(vrl::Door& d, Play& p, BoardEntry from);
 
+// Draws what one event of a move changed on the board and in the scores.
+void DrawEvent(vrl::Door& d, const Play& p, const hand::Event& e);
 // Deals the next hand of the day onto an empty board and shows its first card.
 void NewHand(vrl::Door& d, Play& p);
 // Draws the cards of the hand in progress again. During the removal phase the marks are

@@ -9,7 +9,7 @@ int16_t SuitOf(int code) {
 }
 
 int16_t ValueOf(int code) {
-  return static_cast<int16_t>(code % 13 + 1);
+  return static_cast<int16_t>(hand::CodeValue(code));
 }
 
 int16_t ColourOf(int16_t suit, int graphicsMode) {
@@ -43,25 +43,7 @@ char ValueLetter(int value) {
 }
 
 int WallValue(int cell) {
-  switch (cell) {
-    case 1:
-    case 4:
-    case 13:
-    case 16:
-      return 13;
-    case 2:
-    case 3:
-    case 14:
-    case 15:
-      return 12;
-    case 5:
-    case 8:
-    case 9:
-    case 12:
-      return 11;
-    default:
-      return 0;
-  }
+  return hand::WallValue(cell);
 }
 
 void DrawCard(vrl::Door& d, const Hand& hand, int index, int row, int col) {

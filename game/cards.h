@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hand/model.h"
+
 namespace vrl {
 class Door;
 }
@@ -11,15 +13,10 @@ class Door;
 namespace game {
 
 // One entry of the deck table.
-struct Card {
-  int16_t Suit = 0;    // code-page-437 glyph of the suit, 3-6
-  int16_t Value = 0;   // 1 ace .. 13 king
-  int16_t Colour = 0;  // foreground colour of the face
-  int16_t spare = 0;
-};
+using Card = hand::Card;
 
-inline constexpr int kCells = 16;
-inline constexpr int kCardsInDeck = 52;
+inline constexpr int kCells = hand::kCells;
+inline constexpr int kCardsInDeck = hand::kCardsInDeck;
 
 // Suit glyph of a card code 1-52 (hearts 3, diamonds 4, clubs 5, spades 6).
 int16_t SuitOf(int code);
@@ -57,15 +54,8 @@ inline int MarkCol(int cell) {
 }
 inline constexpr int kCurrentCardRow = 20, kCurrentCardCol = 21;
 
-// The hand being played: deck, board and the hand globals.
-struct Hand {
-  std::array<Card, kCardsInDeck + 1> Deck{};  // entry 0 stays empty
-  std::array<int16_t, kCells + 1> Cell{};     // deck index in each cell, 0 empty
-  std::array<bool, kCells + 1> Selected{};    // marked for removal
-  int16_t NextCard = 1;
-  int16_t CardsOnBoard = 0;
-  bool RemovalMode = false;
-  int16_t SelectedSum = 0;
+// The hand being played: the model's deck, board and hand globals, and the cursor.
+struct Hand : hand::State {
   int16_t CursorCell = 1;
   int16_t CursorRow = 7, CursorCol = 44;
 };

@@ -12,6 +12,7 @@
 #include "game/calendar.h"
 #include "game/closing.h"
 #include "game/main_flow.h"
+#include "game/par.h"
 #include "league/league_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
   platform::Files files(here, config::InstalledDir());
   // LEAGUEKEY: the sysop makes this board's league signing keys; no run follows.
   if (HasWord(argc, argv, "LEAGUEKEY")) return league::MakeKeyCommand(files, std::cout);
+  // PAR day: the detached worker a run starts to work out the par of the days before `day`.
+  if (argc == 3 && std::string(argv[1]) == "PAR")
+    return game::ParCommand(files, "CRTWALLS", argv[2]);
   // Every screen of the game is in the screen library: without one there is no run.
   if (config::ReportMissingLibrary(files, "CRTWALLS", clock)) return 0;
   vrl::Door d(vrl::DoorSeams{clock, console, local, files});
@@ -79,6 +83,14 @@ int main(int argc, char** argv) {
   // menus; any other board's run stays its own.
   league::LeagueRun leagueRun;
   if (league::LeagueFilePresent(files)) league::InstallLeague(flow, leagueRun);
+  // Once the files are up to date, the days that are over get their par in the background.
+  flow.services.dayMaintenance = [maintain = flow.services.dayMaintenance](vrl::Door& door,
+                                                                           game::Tournament& t) {
+    if (maintain) maintain(door, t);
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) game::StartParWork(door, self.string(), t.TodayDay);
+  };
   vrl::TerminalState terminal;
   vrl::InstallErrorTrap(d);
   vrl::UseScreenLibrary(d);

@@ -6,6 +6,7 @@
 #include "game/board.h"
 #include "game/calendar.h"
 #include "game/maintenance.h"
+#include "game/par.h"
 #include "game/score_screens.h"
 #include "game/tournament.h"
 #include "vrl_lib/helpers.h"
@@ -38,13 +39,13 @@ char AskLetter(vrl::Door& d, int charSet, const std::string& letters) {
   }
 }
 
-// Draws a menu that a listed key stops, and gives the key typed while it was drawn ("" when
-// none).
-std::string DrawMenu(vrl::Door& d, int entry, const char* abortKeys) {
+// Draws a menu (or a layer over one) that a listed key stops, and gives the key typed while it was
+// drawn ("" when none).
+std::string DrawMenu(vrl::Door& d, int entry, const char* abortKeys, bool clearFirst = true) {
   d.PollKeyAfterPrint = true;
   d.AbortKeys = abortKeys;
   d.KeyIn.clear();
-  vrl::ShowScreen(d, entry, true);
+  vrl::ShowScreen(d, entry, clearFirst);
   d.PollKeyAfterPrint = false;
   return vrl::FoldUpper(d.KeyIn);
 }
@@ -127,6 +128,7 @@ FlowServices TournamentServices() {
   s.dayScoreCard = [](vrl::Door& d, Tournament&) { return DayScoreCard(d); };
   s.monthChampions = [](vrl::Door& d, Tournament& t) { MonthChampions(d, t); };
   s.monthlySummary = [](vrl::Door& d, Tournament&) { MonthlySummary(d); };
+  s.parScreen = [](vrl::Door& d, Tournament& t) { ParScreen(d, t); };
   s.monthCalendar = [](vrl::Door& d, Tournament& t, bool aheadAllowed, int limitShown, int today) {
     return MonthCalendar(d, t.Player, aheadAllowed, limitShown, today);
   };
@@ -267,13 +269,21 @@ void LeaveConfirm(vrl::Door& d, MainFlow& f) {
 void ScoreMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "ScoreMenu";
   for (;;) {
-    std::string drawnKey = InLeague(f) ? DrawMenu(d, slb::kLeagueScoreMenu, "1234589")
-                                       : DrawMenu(d, slb::kScoreMenu, "12345");
+    const bool par = static_cast<bool>(f.services.parScreen);
+    const std::string keys = std::string(InLeague(f) ? "1234589" : "12345") + (par ? "6" : "");
+    std::string drawnKey =
+        DrawMenu(d, InLeague(f) ? slb::kLeagueScoreMenu : slb::kScoreMenu, keys.c_str());
+    if (par && drawnKey.empty()) drawnKey = DrawMenu(d, slb::kScoreMenuPar, keys.c_str(), false);
     bool redraw = false;
     while (!redraw) {
       const std::string key = MenuKey(d, drawnKey);
       if (key.size() != 1) continue;
       if (key[0] == '1') return;
+      if (key[0] == '6' && par) {
+        f.services.parScreen(d, f.play.tournament);
+        redraw = true;
+        continue;
+      }
       // After play the caller's latest scores go into the file before the standings.
       redraw = ScoreScreen(d, f, key[0], true) == MenuNext::kRedraw;
     }

@@ -41,6 +41,8 @@ struct FlowServices {
   // The champion of every day, and last month's results.
   std::function<void(vrl::Door&, Tournament&)> monthChampions;
   std::function<void(vrl::Door&, Tournament&)> monthlySummary;
+  // Par of each day that is over (score menu key "6").
+  std::function<void(vrl::Door&, Tournament&)> parScreen;
   // The day calendar: the chosen day, or 0 or less for none. Marks the chosen day opened.
   std::function<int(vrl::Door&, Tournament&, bool aheadAllowed, int limitShown, int today)>
       monthCalendar;

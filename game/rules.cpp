@@ -18,19 +18,6 @@ void Show(vrl::Door& d, int row, int col, const std::string& text, int fg, int b
   vrl::PrintAt(d, row, col, fg, bg, 0);
 }
 
-// Whether every wall cell that takes court cards of `value` holds a card.
-bool WallsTaken(const Hand& h, int value) {
-  for (int cell = 1; cell <= kCells; ++cell) {
-    if (WallValue(cell) == value && h.Cell[cell] == 0) return false;
-  }
-  return true;
-}
-
-// The value of the card lying in `cell` (0 for an empty cell).
-int ValueIn(const Hand& h, int cell) {
-  return h.Deck[h.Cell[cell]].Value;
-}
-
 // Back to the same hand after it was left with "Q".
 void GoOn(vrl::Door& d, Play& p) {
   p.HandWon = false;
@@ -51,104 +38,33 @@ bool HandsLeft(const Tournament& t) {
   return t.Player.HandsPlayed[t.PlayDay] < t.Player.HandsAllowed[t.PlayDay];
 }
 
-bool PlaceCard(vrl::Door& d, Play& p) {
-  Hand& h = p.hand;
-  if (h.Cell[h.CursorCell] != 0) return false;
-  const int v = h.Deck[h.NextCard].Value;
-  // A court card goes only to its own wall; number cards go anywhere.
-  if (v >= 11 && WallValue(h.CursorCell) != v) return false;
-
-  h.Cell[h.CursorCell] = h.NextCard;
-  DrawCard(d, h, h.NextCard, h.CursorRow - 1, h.CursorCol + 1);
-  AddPoints(p, v < 11 ? kNumberCardPoints : kCourtCardPoints);
-  ShowScores(d, p);
-  ++h.CardsOnBoard;
-  ++h.NextCard;
-
-  // Only a court card can complete the walls, and twelve of them need twelve cards.
-  if (h.CardsOnBoard >= 12 && v >= 11) {
-    CheckWalls(p);
-    if (p.HandWon) return true;
+bool PlayMove(vrl::Door& d, Play& p, const hand::Move& move) {
+  bool over = false;
+  for (const hand::Event& e : hand::Apply(p.hand, move)) {
+    switch (e.kind) {
+      case hand::Event::Kind::kPoints:
+        AddPoints(p, Currency::Points(e.points));
+        break;
+      case hand::Event::Kind::kHandWon:
+        p.HandWon = true;
+        over = true;
+        break;
+      case hand::Event::Kind::kHandBlocked:
+        p.HandBlocked = true;
+        p.HandWon = false;
+        over = true;
+        break;
+      case hand::Event::Kind::kHandLeft:
+        p.HandWon = false;
+        p.HandBlocked = false;
+        over = true;
+        break;
+      default:
+        break;
+    }
+    DrawEvent(d, p, e);
   }
-  if (h.CardsOnBoard == kCells) {
-    EnterRemovalMode(d, p);
-    return false;
-  }
-  return ShowNextCard(d, p);
-}
-
-void CheckWalls(Play& p) {
-  p.HandWon = true;
-  for (int cell = 1; cell <= kCells; ++cell) {
-    const int wall = WallValue(cell);
-    if (wall == 0) continue;
-    if (p.hand.Cell[cell] == 0 || ValueIn(p.hand, cell) != wall) p.HandWon = false;
-  }
-}
-
-void EnterRemovalMode(vrl::Door& d, Play& p) {
-  HideCurrentCard(d);
-  vrl::ShowScreen(d, slb::kBoardFull, false);
-  p.hand.RemovalMode = true;
-  p.hand.SelectedSum = 0;
-}
-
-void MarkCard(vrl::Door& d, Play& p) {
-  Hand& h = p.hand;
-  const int cell = h.CursorCell;
-  if (h.Cell[cell] == 0) return;
-  const int v = ValueIn(h, cell);
-  if (v >= 11) return;
-
-  if (h.Selected[cell]) {
-    h.Selected[cell] = false;
-    Show(d, h.CursorRow + 1, h.CursorCol + 2, " ", 0, 7);
-    h.SelectedSum = static_cast<int16_t>(h.SelectedSum - v);
-  } else {
-    if (h.SelectedSum + v > kRemovalSum) return;
-    h.Selected[cell] = true;
-    Show(d, h.CursorRow + 1, h.CursorCol + 2, "*", 0, 7);
-    h.SelectedSum = static_cast<int16_t>(h.SelectedSum + v);
-  }
-
-  if (h.SelectedSum != kRemovalSum) return;
-  for (int i = 1; i <= kCells; ++i) {
-    if (!h.Selected[i]) continue;
-    for (int row = FaceRow(i); row < FaceRow(i) + 3; ++row) Show(d, row, FaceCol(i), "     ", 0, 0);
-    h.Cell[i] = 0;
-    h.Selected[i] = false;
-    --h.CardsOnBoard;
-  }
-  h.SelectedSum = 0;
-}
-
-bool EndRemoval(vrl::Door& d, Play& p) {
-  Hand& h = p.hand;
-  for (int i = 1; i <= kCells; ++i) {
-    if (h.Selected[i]) Show(d, MarkRow(i), MarkCol(i), " ", 0, 7);
-  }
-  h.RemovalMode = false;
-  vrl::ShowScreen(d, slb::kPlacingAgain, false);
-  h.Selected.fill(false);
-  if (h.CardsOnBoard == kCells) {
-    p.HandBlocked = true;
-    return true;
-  }
-  // The placement that filled the board goes on with its next card.
-  return ShowNextCard(d, p);
-}
-
-bool ShowNextCard(vrl::Door& d, Play& p) {
-  ShowCurrentCard(d, p);
-  const Hand& h = p.hand;
-  if (h.NextCard > kCardsInDeck) return false;
-  const int w = h.Deck[h.NextCard].Value;
-  if (w >= 11 && WallsTaken(h, w)) {
-    p.HandBlocked = true;
-    p.HandWon = false;
-    return true;
-  }
-  return false;
+  return over;
 }
 
 AfterHand HandOver(vrl::Door& d, Play& p) {

@@ -1,5 +1,6 @@
 #include "tests/support/tournament_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -118,6 +119,35 @@ bool HandsSound(const std::filesystem::path& dir, int days) {
     if (!game::IsSoundDay(game::DecodeHands(record))) return false;
   }
   return true;
+}
+
+std::string ParHands(int days, int blockDay) {
+  // Codes: value v of suit s (0 hearts .. 3 spades) is 13 s + v - 1, the ace 13 s + 13.
+  auto code = [](int v, int s) { return 13 * s + (v == 1 ? 13 : v - 1); };
+  std::vector<int> courts, blocks;
+  for (int v : {13, 12, 11}) {
+    for (int s = 0; s < 4; ++s) courts.push_back(code(v, s));
+  }
+  for (int v = 6; v <= 9; ++v) {
+    for (int s = 0; s < 4; ++s) blocks.push_back(code(v, s));
+  }
+  // Each deck goes on with the codes it has not dealt yet, in ascending order.
+  for (auto* deck : {&courts, &blocks}) {
+    for (int c = 1; c <= 52; ++c) {
+      if (std::find(deck->begin(), deck->end(), c) == deck->end()) deck->push_back(c);
+    }
+  }
+  std::string file;
+  for (int day = 1; day <= days; ++day) {
+    game::HandsRecord r;
+    for (int h = 1; h <= game::HandsRecord::kHands; ++h) {
+      const std::vector<int>& deck = day == blockDay && h == 1 ? blocks : courts;
+      for (int q = 1; q <= 52; ++q) r.At(h, q) = static_cast<int16_t>(deck[q - 1]);
+    }
+    const platform::Bytes bytes = game::Encode(r);
+    file.append(bytes.begin(), bytes.end());
+  }
+  return file;
 }
 
 }  // namespace tourtest

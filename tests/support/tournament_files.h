@@ -29,6 +29,10 @@ void WriteResults(const std::filesystem::path& dir, const std::vector<game::Resu
 void WriteChampions(const std::filesystem::path& dir, const game::ChampionsRecord& champions);
 // A sound hands file of `days` days.
 void WriteHands(const std::filesystem::path& dir, int days);
+// Hands-file bytes of `days` days whose every hand deals the twelve court cards first in
+// the order of their walls (par 7,000), except hand 1 of `blockDay`, which deals the sixteen
+// sixes to nines first (no set worth ten: par 1,600).
+std::string ParHands(int days, int blockDay = 0);
 
 // The bytes of a file ("" when it is missing).
 std::string ReadFile(const std::filesystem::path& dir, const std::string& name);

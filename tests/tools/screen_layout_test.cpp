@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kEntries = 91;
+constexpr int kEntries = 95;
 constexpr platform::Cell kMarker{0x01, 0x5D};  // a smiley no screen uses, in odd colours
 
 // A block of cells, rows r1..r2 by columns c1..c2.

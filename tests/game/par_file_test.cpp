@@ -1,0 +1,78 @@
+// The par file: worked out for the days that are over only, kept while it matches the
+// hands file, made again when damaged or when the hands file changes, and never by two
+// workers at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "game/par.h"
+#include "records/records.h"
+#include "tests/support/test_door.h"
+#include "tests/support/tournament_files.h"
+
+namespace {
+
+struct ParFile : ::testing::Test {
+  ParFile() { dir.Write("CRTWALLS.HND", tourtest::ParHands(31, 2)); }
+  game::ParTable Read() const { return game::ReadPar(files, "CRTWALLS"); }
+  cwtest::TempDir dir;
+  platform::Files files{dir.path()};
+};
+
+TEST_F(ParFile, OnlyTheDaysThatAreOverAreWorkedOut) {
+  EXPECT_TRUE(game::ParDue(files, "CRTWALLS", 4));
+  EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 4), 3);
+  const game::ParTable par = Read();
+  for (int day = 1; day <= 3; ++day) EXPECT_TRUE(par[day].ready) << day;
+  EXPECT_FALSE(par[4].ready) << "today's decks are in play";
+  EXPECT_EQ(par[1].Sum(10), 70000);
+  EXPECT_EQ(par[2].hand[1], 1600);
+  EXPECT_EQ(par[2].Sum(2), 8600);
+  EXPECT_EQ(dir.Read("CRTWALLS.PAR").size(), game::kParFileSize);
+  EXPECT_FALSE(game::ParDue(files, "CRTWALLS", 4));
+  EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 4), 0) << "nothing left to do";
+  EXPECT_FALSE(game::ParDue(files, "CRTWALLS", 1)) << "on the 1st no day is over";
+}
+
+TEST_F(ParFile, ADamagedFileIsMadeAgain) {
+  ASSERT_EQ(game::WorkOutPar(files, "CRTWALLS", 2), 1);
+  const std::string good = dir.Read("CRTWALLS.PAR");
+  for (const std::string& bad : {good.substr(0, 100), std::string("XX") + good.substr(2),
+                                 good.substr(0, 8 + 32) + "\xFF\xFF" + good.substr(42)}) {
+    dir.Write("CRTWALLS.PAR", bad);
+    EXPECT_FALSE(Read()[1].ready);
+    EXPECT_TRUE(game::ParDue(files, "CRTWALLS", 2));
+    EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 2), 1);
+    EXPECT_EQ(dir.Read("CRTWALLS.PAR"), good);
+  }
+}
+
+TEST_F(ParFile, ANewHandsFileLeavesTheParToBeWorkedOutAgain) {
+  ASSERT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), 2);
+  dir.Write("CRTWALLS.HND", tourtest::ParHands(31, 1));  // the month's new decks: day 1 blocks now
+  EXPECT_FALSE(Read()[1].ready);
+  EXPECT_FALSE(Read()[2].ready) << "day 2's decks changed too";
+  EXPECT_TRUE(game::ParDue(files, "CRTWALLS", 3));
+  game::WorkOutPar(files, "CRTWALLS", 3);
+  EXPECT_EQ(Read()[1].hand[1], 1600);
+  EXPECT_EQ(Read()[2].hand[1], 7000);
+}
+
+TEST_F(ParFile, AWorkerHoldingTheLockKeepsAnotherOut) {
+  const int lock = open((dir.path() / "CRTWALLS.PLK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), -1);
+  EXPECT_EQ(dir.Read("CRTWALLS.PAR"), "");
+  close(lock);
+  EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), 2);
+}
+
+TEST_F(ParFile, NoHandsFileNoPar) {
+  std::filesystem::remove(dir.path() / "CRTWALLS.HND");
+  EXPECT_FALSE(game::ParDue(files, "CRTWALLS", 3));
+  EXPECT_FALSE(Read()[1].ready);
+}
+
+}  // namespace
