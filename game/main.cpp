@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -83,10 +84,14 @@ int main(int argc, char** argv) {
   // menus; any other board's run stays its own.
   league::LeagueRun leagueRun;
   if (league::LeagueFilePresent(files)) league::InstallLeague(flow, leagueRun);
-  // Once the files are up to date, the days that are over get their par in the background.
-  flow.services.dayMaintenance = [maintain = flow.services.dayMaintenance](vrl::Door& door,
-                                                                           game::Tournament& t) {
+  // Once the files are up to date, the days that are over get their par in the background,
+  // unless the sysop set CRTWALLS_PAR=off (a small machine, or a test's own runs).
+  const char* parSetting = std::getenv("CRTWALLS_PAR");
+  const bool parWorker = parSetting == nullptr || std::string(parSetting) != "off";
+  flow.services.dayMaintenance = [maintain = flow.services.dayMaintenance, parWorker](
+                                     vrl::Door& door, game::Tournament& t) {
     if (maintain) maintain(door, t);
+    if (!parWorker) return;
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) game::StartParWork(door, self.string(), t.TodayDay);

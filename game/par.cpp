@@ -1,19 +1,13 @@
 #include "game/par.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/programs.h"
 #include "vrl_lib/helpers.h"
 #include "vrl_lib/input.h"
 #include "vrl_lib/output.h"
 #include "vrl_lib/screens.h"
-
-extern char** environ;
 
 namespace game {
 
@@ -24,27 +18,8 @@ bool StartParWork(vrl::Door& d, const std::string& program, int today) {
   } catch (const std::exception&) {
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  const std::string dir = d.files.base().string();
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  // Its own session: the caller's hang-up never reaches it.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  std::string arg0 = "crtwalls", word = "PAR", day = std::to_string(today);
-  char* argv[] = {arg0.data(), word.data(), day.data(), nullptr};
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return err == 0;
+  return platform::StartDetached(program, {"crtwalls", "PAR", std::to_string(today)},
+                                 d.files.base());
 }
 
 namespace {
@@ -91,9 +66,7 @@ void ParScreen(vrl::Door& d, const Tournament& t) {
 }
 
 int ParCommand(const platform::Files& files, const std::string& fileBase, const char* today) {
-  // A caller's line inherited from the door must not stay open in this process.
-  for (int fd = 3; fd < 1024; ++fd) close(fd);
-  setpriority(PRIO_PROCESS, 0, 19);
+  platform::BecomeBackgroundWorker();
   char* end = nullptr;
   const long day = today ? std::strtol(today, &end, 10) : 0;
   if (!today || *end != '\0' || day < 2 || day > kParDays + 1) return 2;

@@ -1,7 +1,9 @@
 #include "platform/programs.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -148,6 +150,38 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::filesyste
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& workDir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  const std::string dir = workDir.string();
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return err == 0;
+}
+
+void BecomeBackgroundWorker() {
+  const int last = static_cast<int>(sysconf(_SC_OPEN_MAX));
+  for (int fd = 3; fd < (last > 0 ? last : 1024); ++fd) close(fd);
+  setpriority(PRIO_PROCESS, 0, 19);
 }
 
 }  // namespace platform

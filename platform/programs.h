@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -45,5 +46,15 @@ class SignalWatch;
 // only); a child still running 5 seconds later is killed.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                       SignalWatch* signals = nullptr);
+
+// Starts `program` with `args` (argv[0] included) in `workDir` and does not wait for it: a
+// session of its own, so no terminal's hang-up reaches it, standard input and output on
+// /dev/null and no signal blocked. False when it could not be started.
+bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& workDir);
+
+// Turns the running process into a background worker: every descriptor from 3 up closed (a
+// caller's line inherited from the door must not stay open here) and the lowest priority.
+void BecomeBackgroundWorker();
 
 }  // namespace platform

@@ -93,7 +93,7 @@ TEST_F(ParScreen, TheWorkerFindsDayOnesParAndTheCallerSeesIt) {
   {
     // The run starts the worker as soon as the files are up to date, and the main menu
     // comes at once; the worker writes the par file while the door waits for a key.
-    CallerSession caller(dir.path());
+    CallerSession caller(dir.path(), {}, {"CRTWALLS_PAR=on"});
     ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
     caller.Type(" ");
     ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
@@ -125,7 +125,7 @@ TEST_F(ParScreen, WhileTheParIsNotReadyTheScreenComesAtOnceAndSaysSo) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   {
-    CallerSession caller(dir.path());
+    CallerSession caller(dir.path(), {}, {"CRTWALLS_PAR=on"});
     ASSERT_NO_FATAL_FAILURE(ToTheParScreen(caller));
     ASSERT_TRUE(caller.WaitForText(21, "still being worked out")) << caller.Dump();
     EXPECT_EQ(caller.screen.Text(6, 2, 36), "  1   3,100      ...   9,900     ...")
