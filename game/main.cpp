@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "platform/watch_terminal.h"
 #include "vrl_lib/caller_run.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/end_of_run.h"
@@ -39,6 +41,33 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
     std::fputs("crtwalls: a local game needs a terminal on standard input\n", stderr);
     throw vrl::EndOfRun(0);
   }
+}
+
+// Offers the console of a caller's run to sysop viewers on the node's watch socket; the
+// watch's own events go to the run's log when it keeps one.
+void OfferWatch(vrl::AttachableTerminal& local, vrl::Door& d) {
+  platform::WatchOptions o;
+  const platform::watch::SocketPlace place =
+      platform::watch::PlaceFor(std::filesystem::current_path().string());
+  o.dir = place.dir;
+  o.tag = place.tag;
+  try {
+    o.node = std::max(1, std::stoi(d.NodeNumber));
+  } catch (const std::exception&) {
+    o.node = 1;
+  }
+  o.log = [&d](const std::string& line) {
+    if (config::Upper(d.LogSetting) != "LOG") return;
+    const std::string text = "WATCH: " + d.clock.TimeText().substr(0, 5) + " " + line + "\r\n";
+    try {
+      d.files.Append(d.DataFile(".LOG"), std::vector<uint8_t>(text.begin(), text.end()),
+                     d.ExclusiveLock());
+    } catch (const std::exception&) {
+      // A log that cannot take the line costs the line, never the run.
+    }
+  };
+  o.status = [&d] { return platform::WatchStatus{d.UserName, d.MinutesLeft, d.Activity}; };
+  local.AttachWatch(std::make_unique<platform::WatchTerminal>(std::move(o)));
 }
 
 // True when the command line holds `word` (in any case).
@@ -104,6 +133,7 @@ int main(int argc, char** argv) {
   plan.steps = vrl::CallerRunSteps(line);
   plan.attachConsole = [&local, &line](vrl::Door& door, bool localRun) {
     AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
+    if (!localRun) OfferWatch(local, door);
   };
   // Why the run stopped, for the sysop who started it from a shell; said once it is over.
   std::string toSysop;
@@ -122,6 +152,9 @@ int main(int argc, char** argv) {
     // An error while the first one was being reported: the run is over all the same.
   }
 
+  // The viewers see the last screen, then the run's end; the socket goes.
+  local.Present(console);
+  local.AttachWatch(nullptr);
   // The last screen stays on the sysop's terminal, as it stayed on the PC's screen.
   if (local.attached()) {
     local.Present(console);

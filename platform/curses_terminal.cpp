@@ -50,7 +50,8 @@ short EightColourPair(int fg, int bg) {
 class CursesTerminal final : public LocalTerminal {
  public:
   // Takes over a screen made by newterm and the two streams it runs on.
-  CursesTerminal(SCREEN* screen, FILE* out, FILE* in) : screen_(screen), out_(out), in_(in) {
+  CursesTerminal(SCREEN* screen, FILE* out, FILE* in, std::string footer)
+      : screen_(screen), out_(out), in_(in), footer_(std::move(footer)) {
     SetUpModes();
     SetUpColours();
   }
@@ -78,10 +79,12 @@ class CursesTerminal final : public LocalTerminal {
   void DrawCell(int row, int col, Cell cell);
   void PlaceCursor();
   void RedrawFromShadow();
+  void DrawFooter();
 
   SCREEN* screen_;
   FILE* out_;
   FILE* in_;
+  std::string footer_;  // shown on row 26 where there is one
   ColourMode mode_ = ColourMode::kMono;
   std::array<std::array<Cell, kCols>, kRows> shadow_{};  // what the terminal shows now
   bool drawnOnce_ = false;
@@ -165,6 +168,14 @@ void CursesTerminal::DrawCell(int row, int col, Cell cell) {
   mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
+// Puts the footer on the row below the console when the terminal has that row.
+void CursesTerminal::DrawFooter() {
+  if (footer_.empty() || getmaxy(stdscr) <= kRows) return;
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  mvwaddnstr(stdscr, kRows, 0, footer_.c_str(), std::min<int>(getmaxx(stdscr), kCols));
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
 // Shows or hides the terminal's cursor in its shape and puts it where the console's cursor is.
 void CursesTerminal::PlaceCursor() {
   const int want = cursorVisible_ ? (cursorBlock_ ? 2 : 1) : 0;
@@ -205,6 +216,7 @@ void CursesTerminal::Present(const Console& console) {
   cursorCol_ = screen.col;
   cursorVisible_ = console.cursorVisible();
   cursorBlock_ = console.cursorBlock();
+  if (!drawnOnce_) DrawFooter();
   PlaceCursor();
   wrefresh(stdscr);
   drawnOnce_ = true;
@@ -219,6 +231,7 @@ void CursesTerminal::RedrawFromShadow() {
       for (int c = 1; c <= kCols; ++c) DrawCell(r, c, shadow_[r - 1][c - 1]);
     }
   }
+  DrawFooter();
   PlaceCursor();
   wrefresh(stdscr);
 }
@@ -283,7 +296,7 @@ int OpenTerminalFd() {
 }  // namespace
 
 // Starts curses on the terminal of standard input, leaving standard output untouched.
-std::unique_ptr<LocalTerminal> OpenCursesTerminal() {
+std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer) {
   if (!isatty(STDIN_FILENO)) return nullptr;
   std::setlocale(LC_ALL, "");
   // The code-page-437 glyphs need a UTF-8 character type even under a plain "C" locale.
@@ -318,7 +331,7 @@ std::unique_ptr<LocalTerminal> OpenCursesTerminal() {
     return nullptr;
   }
   set_term(screen);
-  return std::make_unique<CursesTerminal>(screen, out, in);
+  return std::make_unique<CursesTerminal>(screen, out, in, footer);
 }
 
 }  // namespace platform
