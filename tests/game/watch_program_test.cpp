@@ -2,12 +2,15 @@
 // pseudo-terminal (DOOR.SYS, standard input/output) and one on a DOOR32.SYS socket. The
 // listing names them; attached, the viewer shows the board and the status lines, and its
 // F-keys, chat and detach act on the caller's run as the local keyboard's would.
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/watch_protocol.h"
 #include "tests/game/caller_binary.h"
 #include "tests/game/socket_caller.h"
 #include "tests/support/tmux_session.h"
@@ -200,6 +203,65 @@ TEST_F(WatchBinary, ASocketCallersRunIsWatchedAndAKilledRunsSocketIsReplaced) {
     EXPECT_EQ(r.status, 1) << arg;
     EXPECT_EQ(r.err, err);
   }
+}
+
+TEST_F(WatchBinary, ViewersThatNeverReadOrSendNoiseNeverHoldTheCallersRun) {
+  namespace watch = platform::watch;
+  CallerSession caller(dir.path());
+  ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();
+  // One viewer attaches and never reads a byte; another sends random bytes all along.
+  const int stuck = watch::Connect(dir.path().string(), "CWNODE1.SCK");
+  ASSERT_GE(stuck, 0);
+  ASSERT_EQ(send(stuck, watch::kViewHello.data(), watch::kViewHello.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(watch::kViewHello.size()));
+  std::mt19937 random(24);
+  int noisy = -1;
+  auto noise = [&] {
+    if (noisy < 0) noisy = watch::Connect(dir.path().string(), "CWNODE1.SCK");
+    std::string bytes(256, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    if (noisy >= 0 && send(noisy, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+        errno != EAGAIN) {
+      close(noisy);  // refused as garbage: it comes back
+      noisy = -1;
+    }
+  };
+
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
+  // Several MiB of console changes: the menu toggled between colour and monochrome, each
+  // toggle answered before the next key.
+  for (int i = 0; i < 800; ++i) {
+    noise();
+    const int before = caller.screen.Bg(1, 1);
+    caller.Type("A");
+    ASSERT_TRUE(caller.WaitFor([&] {
+      return caller.screen.Bg(1, 1) != before &&
+             caller.screen.Row(5).find("Play the board") != std::string::npos;
+    })) << i
+        << "\n"
+        << caller.Dump();
+  }
+  ASSERT_EQ(caller.screen.Bg(1, 1), 1) << "back in colour";
+  caller.Type("1");
+  ASSERT_NO_FATAL_FAILURE(WaitForTheDeal(caller));
+  Keys k;
+  k.Space(1).Space(4).Space(13).Space(16);
+  caller.Type(k.Take());
+  noise();
+  ASSERT_TRUE(caller.WaitForText(4, "BLOCKED!")) << caller.Dump();
+  ASSERT_TRUE(caller.WaitForText(17, "leave the board")) << caller.Dump();
+  ASSERT_NO_FATAL_FAILURE(LeaveToTheBbs(caller));
+  close(stuck);
+  if (noisy >= 0) close(noisy);
+
+  const game::PlayerRecord saved = Saved();
+  EXPECT_EQ(saved.DayScore[today], game::Currency::Points(800));
+  EXPECT_EQ(saved.HandsPlayed[today], 1);
+  const std::string log = dir.Read("CRTWALLS.LOG");
+  EXPECT_NE(log.find("behind and was disconnected"), std::string::npos) << log;
+  EXPECT_NE(log.find("garbage bytes from a viewer"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Normal Exit\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -282,6 +283,36 @@ TEST_F(WatchSocket, AnotherUsersViewerIsRefusedAndLogged) {
   EXPECT_EQ(viewer.frames, 0);
   EXPECT_EQ(Logged("refused a viewer of user " + std::to_string(getuid())), 1);
   EXPECT_EQ(run.ReadKey(), "");
+}
+
+TEST_F(WatchSocket, AViewerRunByAnotherUserIsRefusedByItsCredentials) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  WatchTerminal run(Options());
+  // Even with the file opened to everyone, the peer's user decides.
+  chmod((dir.path() / Name()).c_str(), 0777);
+  chmod(dir.path().c_str(), 0777);
+  const std::string where = dir.path().string(), name = Name();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = watch::Connect(where, name);
+    if (fd < 0) _exit(3);
+    (void)!send(fd, watch::kViewHello.data(), watch::kViewHello.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char c;
+    while (reply.size() < 64 && recv(fd, &c, 1, 0) == 1) reply += c;
+    _exit(reply == "CWWATCH 1 DENIED\n" ? 0 : 4);
+  }
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+    run.Serve();
+    poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Logged("refused a viewer of user 65534"), 1);
+  EXPECT_EQ(run.viewers(), 0u);
 }
 
 TEST_F(WatchSocket, ViewersBeyondTheBoundAreRefusedWithALine) {
