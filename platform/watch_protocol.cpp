@@ -105,6 +105,7 @@ Screen ScreenOf(const Console& console) {
 
 std::string EncodeFrame(const Screen& now, const Screen* before, unsigned bells) {
   std::string payload;
+  payload.reserve(kMaxPayload);
   payload += static_cast<char>(std::clamp(now.row, 1, kRows));
   payload += static_cast<char>(std::clamp(now.col, 1, kCols));
   payload += static_cast<char>((now.cursorVisible ? 1 : 0) | (now.cursorBlock ? 2 : 0));
