@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -30,6 +31,42 @@
 #include "vrl_lib/sysop.h"
 
 namespace {
+
+// True when `a` and `b` are the same file, or the same terminal reached through two nodes.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// The device number of the controlling terminal (field 7 of /proc/self/stat), or 0.
+dev_t ControllingTerminal() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (f == nullptr) return 0;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name may hold blanks and parentheses: the fields start after the last ')'.
+  const char* after = std::strrchr(buf, ')');
+  int tty = 0;
+  if (after == nullptr || std::sscanf(after + 1, " %*c %*d %*d %*d %d", &tty) != 1) return 0;
+  return static_cast<dev_t>(tty);
+}
+
+// True when the caller's line is the terminal of standard input/output or the controlling
+// terminal (a DOOR32.SYS handle or a serial device naming the sysop's own terminal): the
+// console must not be drawn there.
+bool CallerOnOwnTerminal(const vrl::CallerLine& line) {
+  if (!line.connection) return false;
+  struct stat caller {};
+  if (line.connection->PollFd() < 0 || fstat(line.connection->PollFd(), &caller) != 0) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && SameFile(st, caller)) return true;
+  }
+  const dev_t tty = ControllingTerminal();
+  return tty != 0 && S_ISCHR(caller.st_mode) && caller.st_rdev == tty;
+}
 
 // Puts the console on the terminal of standard input/output where the run's kind asks for
 // it. A local run without a terminal cannot be played: it ends at once.
@@ -132,7 +169,8 @@ int main(int argc, char** argv) {
   plan.commandTail = vrl::CommandTail(argc, argv);
   plan.steps = vrl::CallerRunSteps(line);
   plan.attachConsole = [&local, &line](vrl::Door& door, bool localRun) {
-    AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
+    AttachConsole(local, localRun,
+                  !localRun && (line.OnStandardIo(door) || CallerOnOwnTerminal(line)));
     if (!localRun) OfferWatch(local, door);
   };
   // Why the run stopped, for the sysop who started it from a shell; said once it is over.
