@@ -25,6 +25,9 @@ namespace platform {
 
 namespace {
 
+// Bells rung for one screen update at most.
+constexpr uint64_t kMostBells = 8;
+
 // PC colour index (0-7) to the curses colour number.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -192,10 +195,12 @@ void CursesTerminal::PlaceCursor() {
 // Brings the terminal up to the console, sending only the cells that changed.
 void CursesTerminal::Present(const Console& console) {
   if (suspended_) return;
-  // The PC's console beeped on byte 7; a curses screen swallows it, so the bell is rung.
+  // The PC's console beeped on byte 7; a curses screen swallows it, so the bell is rung,
+  // once for every new bell (a few at most: a flood of bells is not a flood of beeps).
   if (console.bells() != bellsRung_) {
     set_term(screen_);
-    beep();
+    const uint64_t ring = std::min<uint64_t>(console.bells() - bellsRung_, kMostBells);
+    for (uint64_t i = 0; i < ring; ++i) beep();
     bellsRung_ = console.bells();
   }
   const ScreenBuffer& screen = console.screen();
@@ -301,9 +306,13 @@ std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer) {
   std::setlocale(LC_ALL, "");
   // The code-page-437 glyphs need a UTF-8 character type even under a plain "C" locale.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const int fd = OpenTerminalFd();
+  if (fd < 0) return nullptr;
+  return OpenCursesTerminalOn(fd, nullptr, footer);
+}
 
-  const int outFd = OpenTerminalFd();
-  if (outFd < 0) return nullptr;
+std::unique_ptr<LocalTerminal> OpenCursesTerminalOn(int outFd, const char* termType,
+                                                    const std::string& footer) {
   const int inFd = fcntl(outFd, F_DUPFD_CLOEXEC, 0);
   if (inFd < 0) {
     close(outFd);
@@ -324,7 +333,7 @@ std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer) {
     }
     return nullptr;
   }
-  SCREEN* screen = newterm(nullptr, out, in);
+  SCREEN* screen = newterm(termType, out, in);
   if (!screen) {
     std::fclose(out);
     std::fclose(in);

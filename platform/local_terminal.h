@@ -60,5 +60,9 @@ class HeadlessTerminal : public LocalTerminal {
 // Opens the curses terminal on standard input/output; nullptr when stdin is not a terminal.
 // A `footer` is shown below the console's 25 rows where the terminal has room for it.
 std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer = "");
+// Opens the curses terminal on the terminal open as `fd` (taken over), of type `termType`
+// (nullptr: $TERM); nullptr when curses cannot start there.
+std::unique_ptr<LocalTerminal> OpenCursesTerminalOn(int fd, const char* termType,
+                                                    const std::string& footer = "");
 
 }  // namespace platform
