@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/local_terminal.h"
 #include "platform/signals.h"
 #include "platform/watch_terminal.h"
 #include "vrl_lib/caller_run.h"
@@ -31,6 +32,9 @@
 #include "vrl_lib/sysop.h"
 
 namespace {
+
+// How long the last screen waits for a sysop's terminal that takes nothing.
+constexpr double kLastScreenSeconds = 2.0;
 
 // True when `a` and `b` are the same file, or the same terminal reached through two nodes.
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -197,7 +201,9 @@ int main(int argc, char** argv) {
   if (local.attached()) {
     local.Present(console);
     local.Detach();
-    std::fputs(vrl::ConsoleText(console).c_str(), stdout);
+    // A terminal that takes nothing is given the last screen for a moment only.
+    std::fflush(stdout);
+    platform::WriteWithin(STDOUT_FILENO, vrl::ConsoleText(console), kLastScreenSeconds);
   }
   if (!toSysop.empty()) std::fprintf(stderr, "crtwalls: %s\n", toSysop.c_str());
   return 0;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -60,6 +61,11 @@ class HeadlessTerminal : public LocalTerminal {
 // Opens the curses terminal on standard input/output; nullptr when stdin is not a terminal.
 // A `footer` is shown below the console's 25 rows where the terminal has room for it.
 std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer = "");
+// Writes `bytes` to `fd` (a terminal, a pipe, a file) without waiting longer than `seconds`
+// on one that takes nothing (XOFF, a frozen session): the rest is then dropped. False when
+// not everything was written.
+bool WriteWithin(int fd, std::string_view bytes, double seconds);
+
 // Opens the curses terminal on the terminal open as `fd` (taken over), of type `termType`
 // (nullptr: $TERM); nullptr when curses cannot start there.
 std::unique_ptr<LocalTerminal> OpenCursesTerminalOn(int fd, const char* termType,

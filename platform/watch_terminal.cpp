@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -49,8 +50,17 @@ WatchTerminal::WatchTerminal(WatchOptions options) : o_(std::move(options)) {
   Listen();
 }
 
+// Says how many garbage bytes were dropped since the last such line.
+void WatchTerminal::LogGarbage() {
+  Log("watch: dropped " + std::to_string(unloggedGarbage_) + " garbage bytes from viewers");
+  unloggedGarbage_ = 0;
+}
+
 WatchTerminal::~WatchTerminal() {
-  for (auto& v : viewers_) close(v->fd);
+  for (auto& v : viewers_) {
+    if (v->fd >= 0) Drop(*v, "");
+  }
+  if (unloggedGarbage_ > 0) LogGarbage();
   if (listenFd_ < 0) return;
   close(listenFd_);
   // Only this run's socket goes: a file that another run made since stays.
@@ -322,9 +332,13 @@ void WatchTerminal::Drop(Viewer& v, const std::string& why) {
   v.fd = -1;
   v.out.clear();
   garbage_ += v.garbage;
+  unloggedGarbage_ += v.garbage;
   if (!why.empty()) Log(why);
-  if (v.garbage > 0) {
-    Log("watch: dropped " + std::to_string(v.garbage) + " garbage bytes from a viewer");
+  // A flood of bad connections costs a line a minute at most, not a line each.
+  const auto now = std::chrono::steady_clock::now();
+  if (unloggedGarbage_ > 0 && now >= nextGarbageLog_) {
+    LogGarbage();
+    nextGarbageLog_ = now + std::chrono::minutes(1);
   }
   if (v.viewing) Log("watch: a viewer left node " + std::to_string(o_.node));
 }

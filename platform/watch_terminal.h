@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -76,6 +77,7 @@ class WatchTerminal final : public LocalTerminal {
   void Flush(Viewer& v);
   void Drop(Viewer& v, const std::string& why);
   void Log(const std::string& line) const;
+  void LogGarbage();
 
   WatchOptions o_;
   std::string name_;
@@ -88,6 +90,8 @@ class WatchTerminal final : public LocalTerminal {
   bool haveScreen_ = false;
   uint64_t bellsSent_ = 0;
   uint64_t garbage_ = 0;
+  uint64_t unloggedGarbage_ = 0;
+  std::chrono::steady_clock::time_point nextGarbageLog_{};
   std::string activity_;
   long long since_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -231,7 +232,7 @@ TEST_F(WatchBinary, ViewersThatNeverReadOrSendNoiseNeverHoldTheCallersRun) {
   ASSERT_TRUE(caller.WaitForText(5, "Play the board")) << caller.Dump();
   // Several MiB of console changes: the menu toggled between colour and monochrome, each
   // toggle answered before the next key.
-  for (int i = 0; i < 800; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     noise();
     const int before = caller.screen.Bg(1, 1);
     caller.Type("A");
@@ -260,7 +261,9 @@ TEST_F(WatchBinary, ViewersThatNeverReadOrSendNoiseNeverHoldTheCallersRun) {
   EXPECT_EQ(saved.HandsPlayed[today], 1);
   const std::string log = dir.Read("CRTWALLS.LOG");
   EXPECT_NE(log.find("behind and was disconnected"), std::string::npos) << log;
-  EXPECT_NE(log.find("garbage bytes from a viewer"), std::string::npos) << log;
+  EXPECT_NE(log.find("garbage bytes from viewers"), std::string::npos) << log;
+  EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20)
+      << "a flood of noise is not a flood of lines";
   EXPECT_NE(log.find(" Normal Exit\r\n"), std::string::npos) << log;
 }
 

@@ -30,6 +30,7 @@ class PseudoTerminal {
     close(slave_);
     close(master_);
   }
+  int slave() const { return slave_; }
   // A descriptor of the terminal for the program's side.
   int TakeSlave() const { return fcntl(slave_, F_DUPFD_CLOEXEC, 0); }
   // Everything written to the terminal so far.
@@ -72,6 +73,49 @@ TEST(CursesTerminal, EveryBellInTheCallersStreamRingsTheLocalBellOnce) {
     EXPECT_EQ(std::count(again.begin(), again.end(), '\a'), 0);
   }
   terminal.reset();
+}
+
+TEST(CursesTerminal, ATerminalThatTakesNothingNeverHoldsTheDoorAndGetsItsSettingsBack) {
+  PseudoTerminal pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+  std::unique_ptr<platform::LocalTerminal> terminal =
+      platform::OpenCursesTerminalOn(pty.TakeSlave(), "vt100");
+  ASSERT_NE(terminal, nullptr);
+
+  // The sysop's terminal takes nothing (nobody reads it) while the console changes far more
+  // than it can hold: no update waits for it.
+  platform::Console console;
+  char last = 'A';
+  for (int i = 0; i < 300; ++i) {
+    last = static_cast<char>('A' + i % 26);
+    console.Locate(1, 1);
+    for (int r = 0; r < 23; ++r) console.Print(std::string(80, last), false);
+    terminal->Present(console);
+    terminal->Serve();
+  }
+
+  // Once it takes bytes again, the console's latest picture reaches it.
+  std::string got;
+  for (int i = 0; i < 400 && got.find(std::string(40, last)) == std::string::npos; ++i) {
+    got += pty.Drain();
+    terminal->Present(console);
+    terminal->Serve();
+  }
+  EXPECT_NE(got.find(std::string(40, last)), std::string::npos);
+
+  // The end stops the terminal again first: the last bytes are given up after a moment and
+  // the settings are exactly those of the start.
+  console.Print("the end", false);
+  terminal->Present(console);
+  terminal.reset();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
 }
 
 }  // namespace

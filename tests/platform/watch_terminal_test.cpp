@@ -374,7 +374,7 @@ TEST_F(WatchSocket, GarbageIsDroppedAndCountedAndNeverActsAsKeys) {
   EXPECT_EQ(hostile.reply, "CWWATCH 1 BAD\n");
   EXPECT_EQ(run.ReadKey(), "") << "bytes without the hello are never keys";
   EXPECT_GT(run.garbage(), 0u);
-  EXPECT_EQ(Logged("garbage bytes"), 1);
+  EXPECT_EQ(Logged("garbage bytes from viewers"), 1);
 
   // After the hello, bytes that are not key pairs are dropped; the keys among them count.
   Viewer viewer(dir.path().string(), Name());
