@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "config/edit_field.h"
 #include "edit/tournament_edits.h"
 #include "platform/errors.h"
+#include "platform/watch_protocol.h"
 #include "records/month_close.h"
 #include "records/ranking.h"
 #include "records/text.h"
@@ -16,6 +18,16 @@
 namespace edit {
 
 namespace {
+
+// The node on which a caller of this stored name is in the door now, from the live runs of
+// the working directory (the data directory).
+std::optional<int> LiveNodeOf(const std::string& name) {
+  for (const platform::watch::NodeStatus& s :
+       platform::watch::LiveNodes(std::filesystem::current_path().string())) {
+    if (game::NameKey(s.name) == game::NameKey(name)) return s.node;
+  }
+  return std::nullopt;
+}
 
 using setup::IsExtended;
 namespace scan = platform::scan;
@@ -315,7 +327,11 @@ class Editor {
   }
 
   // The edit's context: the files and today.
-  EditContext Context() const { return EditContext{io_.files, io_.clock.Date()}; }
+  EditContext Context() const {
+    // The live runs are asked once per edit: a caller in the door now is named with the node.
+    return EditContext{io_.files, io_.clock.Date(),
+                       [](const std::string& name) { return LiveNodeOf(name); }};
+  }
 
   // Runs an edit, reporting a file error as its message.
   template <class Edit>

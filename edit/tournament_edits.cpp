@@ -101,10 +101,16 @@ std::string Busy(const std::string& name) {
   return "A node is using " + name + "; try again in a moment.";
 }
 
-// The warning for an edit of a player who visited today: a node may still hold the record
-// in memory and save it over the edit when that caller's run ends.
-std::string VisitNote(const PlayerRecord& p, const std::string& today, const std::string& what) {
-  if (p.LastVisitDate != game::FixedText(today, PlayerRecord::kDateWidth)) return "";
+// The warning for an edit of a player who is in the door now or visited today: a node may
+// still hold the record in memory and save it over the edit when that caller's run ends.
+std::string VisitNote(const PlayerRecord& p, const EditContext& c, const std::string& what) {
+  if (c.nodeOf) {
+    if (const std::optional<int> node = c.nodeOf(p.Name)) {
+      return " The player is in the door now on node " + std::to_string(*node) + ": that run " +
+             what + " when it ends.";
+    }
+  }
+  if (p.LastVisitDate != game::FixedText(c.today, PlayerRecord::kDateWidth)) return "";
   return " The player visited today: a node that still has the player on-line " + what +
          " when that run ends.";
 }
@@ -217,7 +223,7 @@ EditResult RenamePlayer(const EditContext& c, int number, const platform::Bytes&
                         }
                       }
                       PlayerRecord& p = all[static_cast<size_t>(number - 1)];
-                      const std::string note = VisitNote(p, c.today, "writes the old name back");
+                      const std::string note = VisitNote(p, c, "writes the old name back");
                       p.Name = stored;
                       if (champ) {
                         for (int day = 1; day < game::kDaySlots; ++day) {
@@ -254,7 +260,7 @@ EditResult SetHandsAllowed(const EditContext& c, int number, const platform::Byt
         p.HandsAllowed[day] = static_cast<int16_t>(allowed);
         return EditResult{Outcome::kDone, "Hands allowed on day " + std::to_string(day) +
                                               " set to " + std::to_string(allowed) + "." +
-                                              VisitNote(p, c.today, "writes the old count back")};
+                                              VisitNote(p, c, "writes the old count back")};
       });
 }
 
@@ -276,10 +282,10 @@ EditResult RemovePlayer(const EditContext& c, int number, const platform::Bytes&
                           if (held || shared) game::RecomputeDayChampion(*champ, day, all);
                         }
                       }
-                      return EditResult{
-                          Outcome::kDone,
-                          "Removed; record " + std::to_string(number) + " is vacant." +
-                              VisitNote(removed, c.today, "saves over the vacant record")};
+                      return EditResult{Outcome::kDone,
+                                        "Removed; record " + std::to_string(number) +
+                                            " is vacant." +
+                                            VisitNote(removed, c, "saves over the vacant record")};
                     });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,10 +66,12 @@ struct EditResult {
   std::string message;
 };
 
-// What every edit needs: the data directory and today's date (mm-dd-yyyy).
+// What every edit needs: the data directory and today's date (mm-dd-yyyy), and where it is
+// known, the node on which a caller of a name (as stored) is in the door now.
 struct EditContext {
   const platform::Files& files;
   std::string today;
+  std::function<std::optional<int>(const std::string& name)> nodeOf = nullptr;
 };
 
 // Why a name cannot be a player's name, or nothing when it can: it must hold a character

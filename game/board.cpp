@@ -182,6 +182,7 @@ LoopExit KeyLoop(vrl::Door& d, Play& p) {
 }  // namespace
 
 HandOutcome PlayBoard(vrl::Door& d, Play& p, BoardEntry from) {
+  d.Activity = "board";
   bool wholeScreen = from == BoardEntry::kBoardScreen;
   for (;;) {
     if (wholeScreen) ShowBoardFrame(d, p);

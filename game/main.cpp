@@ -1,8 +1,10 @@
 // crtwalls: the Court Walls door game.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -19,7 +21,9 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/local_terminal.h"
 #include "platform/signals.h"
+#include "platform/watch_terminal.h"
 #include "vrl_lib/caller_run.h"
 #include "vrl_lib/closing.h"
 #include "vrl_lib/end_of_run.h"
@@ -31,6 +35,45 @@
 
 namespace {
 
+// How long the last screen waits for a sysop's terminal that takes nothing.
+constexpr double kLastScreenSeconds = 2.0;
+
+// True when `a` and `b` are the same file, or the same terminal reached through two nodes.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// The device number of the controlling terminal (field 7 of /proc/self/stat), or 0.
+dev_t ControllingTerminal() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (f == nullptr) return 0;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name may hold blanks and parentheses: the fields start after the last ')'.
+  const char* after = std::strrchr(buf, ')');
+  int tty = 0;
+  if (after == nullptr || std::sscanf(after + 1, " %*c %*d %*d %*d %d", &tty) != 1) return 0;
+  return static_cast<dev_t>(tty);
+}
+
+// True when the caller's line is the terminal of standard input/output or the controlling
+// terminal (a DOOR32.SYS handle or a serial device naming the sysop's own terminal): the
+// console must not be drawn there.
+bool CallerOnOwnTerminal(const vrl::CallerLine& line) {
+  if (!line.connection) return false;
+  struct stat caller {};
+  if (line.connection->PollFd() < 0 || fstat(line.connection->PollFd(), &caller) != 0) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && SameFile(st, caller)) return true;
+  }
+  const dev_t tty = ControllingTerminal();
+  return tty != 0 && S_ISCHR(caller.st_mode) && caller.st_rdev == tty;
+}
+
 // Puts the console on the terminal of standard input/output where the run's kind asks for
 // it. A local run without a terminal cannot be played: it ends at once.
 void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnStandardIo) {
@@ -41,6 +84,33 @@ void AttachConsole(vrl::AttachableTerminal& local, bool localRun, bool callerOnS
     std::fputs("crtwalls: a local game needs a terminal on standard input\n", stderr);
     throw vrl::EndOfRun(0);
   }
+}
+
+// Offers the console of a caller's run to sysop viewers on the node's watch socket; the
+// watch's own events go to the run's log when it keeps one.
+void OfferWatch(vrl::AttachableTerminal& local, vrl::Door& d) {
+  platform::WatchOptions o;
+  const platform::watch::SocketPlace place =
+      platform::watch::PlaceFor(std::filesystem::current_path().string());
+  o.dir = place.dir;
+  o.tag = place.tag;
+  try {
+    o.node = std::max(1, std::stoi(d.NodeNumber));
+  } catch (const std::exception&) {
+    o.node = 1;
+  }
+  o.log = [&d](const std::string& line) {
+    if (config::Upper(d.LogSetting) != "LOG") return;
+    const std::string text = "WATCH: " + d.clock.TimeText().substr(0, 5) + " " + line + "\r\n";
+    try {
+      d.files.Append(d.DataFile(".LOG"), std::vector<uint8_t>(text.begin(), text.end()),
+                     d.ExclusiveLock());
+    } catch (const std::exception&) {
+      // A log that cannot take the line costs the line, never the run.
+    }
+  };
+  o.status = [&d] { return platform::WatchStatus{d.UserName, d.MinutesLeft, d.Activity}; };
+  local.AttachWatch(std::make_unique<platform::WatchTerminal>(std::move(o)));
 }
 
 // True when the command line holds `word` (in any case).
@@ -111,7 +181,9 @@ int main(int argc, char** argv) {
   bool localKnown = false;  // the run is known to be the sysop's at the console
   plan.attachConsole = [&local, &line, &localKnown](vrl::Door& door, bool localRun) {
     localKnown = localRun;
-    AttachConsole(local, localRun, !localRun && line.OnStandardIo(door));
+    AttachConsole(local, localRun,
+                  !localRun && (line.OnStandardIo(door) || CallerOnOwnTerminal(line)));
+    if (!localRun) OfferWatch(local, door);
   };
   // Why the run stopped, for the sysop who started it from a shell; said once it is over,
   // and never where a caller could read it.
@@ -136,11 +208,16 @@ int main(int argc, char** argv) {
     // An error while the first one was being reported: the run is over all the same.
   }
 
+  // The viewers see the last screen, then the run's end; the socket goes.
+  local.Present(console);
+  local.AttachWatch(nullptr);
   // The last screen stays on the sysop's terminal, as it stayed on the PC's screen.
   if (local.attached()) {
     local.Present(console);
     local.Detach();
-    std::fputs(vrl::ConsoleText(console).c_str(), stdout);
+    // A terminal that takes nothing is given the last screen for a moment only.
+    std::fflush(stdout);
+    platform::WriteWithin(STDOUT_FILENO, vrl::ConsoleText(console), kLastScreenSeconds);
   }
   if (!toSysop.empty()) std::fprintf(stderr, "crtwalls: %s\n", toSysop.c_str());
   return 0;

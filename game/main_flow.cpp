@@ -63,6 +63,7 @@ enum class MenuNext { kRedraw, kNextKey };
 
 // The score screens both menus share: "2" to "5". Gives what follows the screen.
 MenuNext ScoreScreen(vrl::Door& d, MainFlow& f, char key, bool saveFirst) {
+  d.Activity = "score screens";
   Tournament& t = f.play.tournament;
   const FlowServices& s = f.services;
   switch (key) {
@@ -144,6 +145,7 @@ void ApplySettings(MainFlow& f, const config::GameSettings& settings) {
 void MainMenu(vrl::Door& d, MainFlow& f) {
   d.LastProcedure = "MainMenu";
   for (;;) {
+    d.Activity = "menu";
     std::string drawnKey = InLeague(f) ? DrawMenu(d, slb::kLeagueMainMenu, "123456789A")
                                        : DrawMenu(d, slb::kMainMenu, "1234567A");
     bool redraw = false;

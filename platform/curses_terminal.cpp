@@ -2,10 +2,16 @@
 // read without waiting and mapped to PC keys.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +30,17 @@
 namespace platform {
 
 namespace {
+
+// Bells rung for one screen update at most.
+constexpr uint64_t kMostBells = 8;
+// Output held for the sysop's terminal: past kSkipAbove a screen update waits (the console
+// keeps the changes), past kMostHeld bytes are dropped and the screen is painted anew.
+constexpr size_t kSkipAbove = 64 * 1024, kMostHeld = 1024 * 1024;
+// Rows drawn between two refreshes: one refresh's bytes stay far below what the proxy
+// terminal holds, so curses never waits on it.
+constexpr int kRowsPerRefresh = 4;
+// How long the end of the run (or a hand-over) waits for a terminal that takes nothing.
+constexpr double kLastWriteSeconds = 1.0;
 
 // PC colour index (0-7) to the curses colour number.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -49,23 +66,45 @@ short EightColourPair(int fg, int bg) {
 
 class CursesTerminal final : public LocalTerminal {
  public:
-  // Takes over a screen made by newterm and the two streams it runs on.
-  CursesTerminal(SCREEN* screen, FILE* out, FILE* in) : screen_(screen), out_(out), in_(in) {
+  // Takes over a screen made by newterm on the proxy terminal (`out`, whose far side is
+  // `proxy`), the sysop's terminal `real` (keys through `in`) and its settings at the start.
+  CursesTerminal(SCREEN* screen, FILE* out, FILE* in, int proxy, int real, const termios& saved,
+                 std::string footer)
+      : screen_(screen),
+        out_(out),
+        in_(in),
+        proxy_(proxy),
+        real_(real),
+        saved_(saved),
+        footer_(std::move(footer)) {
     SetUpModes();
     SetUpColours();
+    MirrorModes();
+    Pump();
   }
 
-  // Gives the terminal back to the shell and frees the screen.
+  // Gives the terminal back to the shell, its settings exactly as they were, and frees the
+  // screen; a terminal that takes nothing is waited for a moment only.
   ~CursesTerminal() override {
     set_term(screen_);
-    if (!suspended_) endwin();
+    if (!suspended_) {
+      endwin();
+      LastWrite();
+    }
     delscreen(screen_);
     std::fclose(out_);
     std::fclose(in_);
+    close(proxy_);
+    close(real_);
   }
 
   std::string ReadKey() override;
   int PollFd() const override { return fileno(in_); }
+  void PollFds(std::vector<int>& readFds, std::vector<int>& writeFds) const override {
+    readFds.push_back(fileno(in_));
+    if (!held_.empty() && !broken_) writeFds.push_back(real_);
+  }
+  void Serve() override;
   void Present(const Console& console) override;
   bool Colour() const override { return mode_ != ColourMode::kMono; }
   bool HasKeyboard() const override { return true; }
@@ -78,10 +117,24 @@ class CursesTerminal final : public LocalTerminal {
   void DrawCell(int row, int col, Cell cell);
   void PlaceCursor();
   void RedrawFromShadow();
+  void DrawFooter();
+  void MirrorModes();
+  void SyncSize();
+  void Pump();
+  void LastWrite();
+  void Refresh();
 
   SCREEN* screen_;
   FILE* out_;
   FILE* in_;
+  int proxy_;            // the far side of the terminal curses writes to
+  int real_;             // the sysop's terminal (non-blocking, this terminal's own open)
+  termios saved_;        // the sysop's terminal's settings at the start
+  std::string held_;     // output the sysop's terminal has not taken yet
+  bool lost_ = false;    // output was dropped: the screen is painted anew when room returns
+  bool broken_ = false;  // the sysop's terminal failed: nothing more is drawn
+  winsize size_{};
+  std::string footer_;  // shown on row 26 where there is one
   ColourMode mode_ = ColourMode::kMono;
   std::array<std::array<Cell, kCols>, kRows> shadow_{};  // what the terminal shows now
   bool drawnOnce_ = false;
@@ -95,6 +148,94 @@ class CursesTerminal final : public LocalTerminal {
   KeyDecoderState keyState_;
   std::deque<std::string> keys_;  // decoded keys not yet handed out
 };
+
+// Gives the sysop's terminal the input modes curses set on the proxy (curses sets them on the
+// terminal it writes to); output passes unchanged, since the proxy already processed it.
+void CursesTerminal::MirrorModes() {
+  termios proxyModes{};
+  if (tcgetattr(fileno(out_), &proxyModes) != 0) return;
+  termios modes = saved_;
+  modes.c_iflag = proxyModes.c_iflag;
+  modes.c_lflag = proxyModes.c_lflag;
+  std::copy(std::begin(proxyModes.c_cc), std::end(proxyModes.c_cc), std::begin(modes.c_cc));
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(real_, TCSANOW, &modes);  // never waits for output to leave
+}
+
+// Gives the proxy the sysop's terminal's size, where curses looks for it after a resize.
+void CursesTerminal::SyncSize() {
+  winsize now{};
+  if (ioctl(real_, TIOCGWINSZ, &now) != 0) return;
+  if (now.ws_row == size_.ws_row && now.ws_col == size_.ws_col) return;
+  size_ = now;
+  ioctl(fileno(out_), TIOCSWINSZ, &now);
+}
+
+// Moves what curses wrote into the held output, and what the sysop's terminal takes now out
+// of it; never waits.
+void CursesTerminal::Pump() {
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = read(proxy_, buf, sizeof buf);
+    if (n <= 0) break;
+    if (broken_) continue;
+    if (held_.size() + static_cast<size_t>(n) > kMostHeld) {
+      held_.clear();  // far too much held: dropped, and the screen is painted anew later
+      lost_ = true;
+      continue;
+    }
+    held_.append(buf, static_cast<size_t>(n));
+  }
+  while (!held_.empty() && !broken_) {
+    const ssize_t n = write(real_, held_.data(), held_.size());
+    if (n > 0) {
+      held_.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return;
+    } else {
+      broken_ = true;  // the terminal is gone: the console lives on in memory only
+      held_.clear();
+    }
+  }
+}
+
+// Sends what curses drew so far and moves it on.
+void CursesTerminal::Refresh() {
+  wrefresh(stdscr);
+  Pump();
+}
+
+// The end's last bytes: waited for a moment at most, then dropped with what the terminal
+// still holds; the sysop's terminal gets its settings back exactly, without waiting.
+void CursesTerminal::LastWrite() {
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(static_cast<int>(kLastWriteSeconds * 1000));
+  Pump();
+  while (!held_.empty() && !broken_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{real_, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+    Pump();
+  }
+  if (!held_.empty()) {
+    held_.clear();
+    tcflush(real_, TCOFLUSH);  // what a stopped terminal still holds would wait for ever
+  }
+  tcsetattr(real_, TCSANOW, &saved_);
+}
+
+void CursesTerminal::Serve() {
+  if (suspended_) return;
+  Pump();
+  // Room again after bytes were dropped: the whole screen is painted anew.
+  if (lost_ && held_.empty() && drawnOnce_) {
+    lost_ = false;
+    set_term(screen_);
+    RedrawFromShadow();
+  }
+}
 
 // Input without echo or line editing, keypad decoding, no waiting on reads.
 void CursesTerminal::SetUpModes() {
@@ -165,6 +306,14 @@ void CursesTerminal::DrawCell(int row, int col, Cell cell) {
   mvwadd_wch(stdscr, row - 1, col - 1, &cc);
 }
 
+// Puts the footer on the row below the console when the terminal has that row.
+void CursesTerminal::DrawFooter() {
+  if (footer_.empty() || getmaxy(stdscr) <= kRows) return;
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  mvwaddnstr(stdscr, kRows, 0, footer_.c_str(), std::min<int>(getmaxx(stdscr), kCols));
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
 // Shows or hides the terminal's cursor in its shape and puts it where the console's cursor is.
 void CursesTerminal::PlaceCursor() {
   const int want = cursorVisible_ ? (cursorBlock_ ? 2 : 1) : 0;
@@ -180,53 +329,74 @@ void CursesTerminal::PlaceCursor() {
 
 // Brings the terminal up to the console, sending only the cells that changed.
 void CursesTerminal::Present(const Console& console) {
-  if (suspended_) return;
-  // The PC's console beeped on byte 7; a curses screen swallows it, so the bell is rung.
+  if (suspended_ || broken_) return;
+  Pump();
+  // A terminal that takes nothing (XOFF, a frozen session) gets no more: the console keeps
+  // the changes, and they are drawn once it takes bytes again.
+  if (held_.size() > kSkipAbove) return;
+  if (lost_) Serve();
+  // The PC's console beeped on byte 7; a curses screen swallows it, so the bell is rung,
+  // once for every new bell (a few at most: a flood of bells is not a flood of beeps).
   if (console.bells() != bellsRung_) {
     set_term(screen_);
-    beep();
+    const uint64_t ring = std::min<uint64_t>(console.bells() - bellsRung_, kMostBells);
+    for (uint64_t i = 0; i < ring; ++i) beep();
     bellsRung_ = console.bells();
+    Pump();
   }
   const ScreenBuffer& screen = console.screen();
   if (drawnOnce_ && screen.version == drawnVersion_ && console.cursorVisible() == cursorVisible_ &&
       console.cursorBlock() == cursorBlock_)
     return;
   set_term(screen_);
+  SyncSize();
+  int rowsDrawn = 0;
   for (int r = 1; r <= kRows; ++r) {
+    bool changed = false;
     for (int c = 1; c <= kCols; ++c) {
       const Cell cell = screen.at(r, c);
       Cell& shown = shadow_[r - 1][c - 1];
       if (drawnOnce_ && cell == shown) continue;
       DrawCell(r, c, cell);
       shown = cell;
+      changed = true;
     }
+    if (changed && ++rowsDrawn % kRowsPerRefresh == 0) Refresh();
   }
   cursorRow_ = screen.row;
   cursorCol_ = screen.col;
   cursorVisible_ = console.cursorVisible();
   cursorBlock_ = console.cursorBlock();
+  if (!drawnOnce_) DrawFooter();
   PlaceCursor();
-  wrefresh(stdscr);
+  Refresh();
   drawnOnce_ = true;
   drawnVersion_ = screen.version;
 }
 
 // Draws everything again from the copy of what was shown (after the terminal was resized).
+// The screen is cleared first and then drawn a few rows at a time.
 void CursesTerminal::RedrawFromShadow() {
+  SyncSize();
   werase(stdscr);
+  clearok(curscr, TRUE);
+  Refresh();
   if (drawnOnce_) {
     for (int r = 1; r <= kRows; ++r) {
       for (int c = 1; c <= kCols; ++c) DrawCell(r, c, shadow_[r - 1][c - 1]);
+      if (r % kRowsPerRefresh == 0) Refresh();
     }
   }
+  DrawFooter();
   PlaceCursor();
-  wrefresh(stdscr);
+  Refresh();
 }
 
 // Hands out the next decoded key, reading from curses only as far as needed for one key.
 std::string CursesTerminal::ReadKey() {
   if (suspended_) return "";
   set_term(screen_);
+  SyncSize();
   while (keys_.empty()) {
     wint_t wc = 0;
     const int got = wget_wch(stdscr, &wc);
@@ -257,6 +427,7 @@ void CursesTerminal::Suspend() {
   set_term(screen_);
   def_prog_mode();
   endwin();
+  LastWrite();
   suspended_ = true;
 }
 
@@ -265,11 +436,10 @@ void CursesTerminal::Resume() {
   if (!suspended_) return;
   set_term(screen_);
   reset_prog_mode();
+  MirrorModes();
   suspended_ = false;
   cursorState_ = -1;
-  clearok(curscr, TRUE);
-  PlaceCursor();
-  wrefresh(stdscr);
+  RedrawFromShadow();
 }
 
 // Opens the controlling terminal for reading and writing; -1 when there is none.
@@ -282,43 +452,84 @@ int OpenTerminalFd() {
 
 }  // namespace
 
+bool WriteWithin(int fd, std::string_view bytes, double seconds) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  // Non-blocking for the moment of this write only: the descriptor may be shared.
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
+  return bytes.empty();
+}
+
 // Starts curses on the terminal of standard input, leaving standard output untouched.
-std::unique_ptr<LocalTerminal> OpenCursesTerminal() {
+std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer) {
   if (!isatty(STDIN_FILENO)) return nullptr;
   std::setlocale(LC_ALL, "");
   // The code-page-437 glyphs need a UTF-8 character type even under a plain "C" locale.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const int fd = OpenTerminalFd();
+  if (fd < 0) return nullptr;
+  return OpenCursesTerminalOn(fd, nullptr, footer);
+}
 
-  const int outFd = OpenTerminalFd();
-  if (outFd < 0) return nullptr;
-  const int inFd = fcntl(outFd, F_DUPFD_CLOEXEC, 0);
-  if (inFd < 0) {
-    close(outFd);
-    return nullptr;
-  }
-  FILE* out = fdopen(outFd, "w");
-  FILE* in = fdopen(inFd, "r");
-  if (!out || !in) {
+std::unique_ptr<LocalTerminal> OpenCursesTerminalOn(int real, const char* termType,
+                                                    const std::string& footer) {
+  // curses writes to a proxy terminal whose far side the door reads without waiting, so a
+  // sysop's terminal that takes nothing never holds the door; the keys come straight from
+  // the sysop's terminal.
+  termios saved{};
+  winsize size{};
+  const int proxy = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const char* proxyName =
+      proxy >= 0 && grantpt(proxy) == 0 && unlockpt(proxy) == 0 ? ptsname(proxy) : nullptr;
+  const int proxySide = proxyName ? open(proxyName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  const int inFd = fcntl(real, F_DUPFD_CLOEXEC, 0);
+  const int flags = fcntl(real, F_GETFL);
+  FILE* out = proxySide >= 0 ? fdopen(proxySide, "w") : nullptr;
+  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  if (tcgetattr(real, &saved) != 0 || !out || !in || flags < 0 ||
+      fcntl(real, F_SETFL, flags | O_NONBLOCK) != 0) {
     if (out) {
       std::fclose(out);
-    } else {
-      close(outFd);
+    } else if (proxySide >= 0) {
+      close(proxySide);
     }
     if (in) {
       std::fclose(in);
-    } else {
+    } else if (inFd >= 0) {
       close(inFd);
     }
+    if (proxy >= 0) close(proxy);
+    close(real);
     return nullptr;
   }
-  SCREEN* screen = newterm(nullptr, out, in);
+  tcsetattr(proxySide, TCSANOW, &saved);
+  if (ioctl(real, TIOCGWINSZ, &size) == 0) ioctl(proxySide, TIOCSWINSZ, &size);
+  SCREEN* screen = newterm(termType, out, in);
   if (!screen) {
     std::fclose(out);
     std::fclose(in);
+    close(proxy);
+    close(real);
     return nullptr;
   }
   set_term(screen);
-  return std::make_unique<CursesTerminal>(screen, out, in);
+  return std::make_unique<CursesTerminal>(screen, out, in, proxy, real, saved, footer);
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -29,8 +31,17 @@ class LocalTerminal {
   virtual std::string ReadKey() = 0;
   // Descriptor to poll for local keys, or -1 when there is none.
   virtual int PollFd() const { return -1; }
-  // Brings the visible screen up to date with the console model.
+  // Brings the visible screen up to date with the console model. Never waits: output the
+  // terminal cannot take yet is held and leaves in Serve().
   virtual void Present(const Console&) {}
+  // Adds the descriptors the door's wait watches for this terminal: readable ones (keys,
+  // viewers knocking) and, while output is held, writable ones.
+  virtual void PollFds(std::vector<int>& readFds, std::vector<int>& writeFds) const {
+    (void)writeFds;
+    if (const int fd = PollFd(); fd >= 0) readFds.push_back(fd);
+  }
+  // Serves what a wait woke for: sends held output, takes connections and input; never waits.
+  virtual void Serve() {}
   // True when the display can show colours (false: the monochrome adapter).
   virtual bool Colour() const { return true; }
   // True when a real keyboard exists (sysop keys can be pressed).
@@ -48,6 +59,16 @@ class HeadlessTerminal : public LocalTerminal {
 };
 
 // Opens the curses terminal on standard input/output; nullptr when stdin is not a terminal.
-std::unique_ptr<LocalTerminal> OpenCursesTerminal();
+// A `footer` is shown below the console's 25 rows where the terminal has room for it.
+std::unique_ptr<LocalTerminal> OpenCursesTerminal(const std::string& footer = "");
+// Writes `bytes` to `fd` (a terminal, a pipe, a file) without waiting longer than `seconds`
+// on one that takes nothing (XOFF, a frozen session): the rest is then dropped. False when
+// not everything was written.
+bool WriteWithin(int fd, std::string_view bytes, double seconds);
+
+// Opens the curses terminal on the terminal open as `fd` (taken over), of type `termType`
+// (nullptr: $TERM); nullptr when curses cannot start there.
+std::unique_ptr<LocalTerminal> OpenCursesTerminalOn(int fd, const char* termType,
+                                                    const std::string& footer = "");
 
 }  // namespace platform

@@ -20,7 +20,7 @@ void WaitForInput(Door& d, double seconds) {
   if (seconds < 0) seconds = 0;
   std::vector<int> fds;
   std::vector<int> outFds;
-  if (int fd = d.local.PollFd(); fd >= 0) fds.push_back(fd);
+  d.local.PollFds(fds, outFds);
   if (!d.LocalMode && d.comm != nullptr) {
     if (int fd = d.comm->PollFd(); fd >= 0) fds.push_back(fd);
     // Output the line could not take yet leaves as soon as there is room.
@@ -29,6 +29,7 @@ void WaitForInput(Door& d, double seconds) {
   if (d.signals != nullptr) fds.push_back(d.signals->fd());
   d.clock.WaitIo(fds, outFds, seconds);
   if (!d.LocalMode && d.comm != nullptr) d.comm->Flush();
+  d.local.Serve();
   // A signal that woke the wait is taken now, so the next wait blocks again; CheckCarrier
   // acts on it.
   if (d.signals != nullptr) d.signals->HangUp();
@@ -40,13 +41,18 @@ void WaitForOutput(Door& d, double seconds) {
     const double left = end - d.clock.Now();
     if (left <= 0 || left > seconds) return;  // done (or the clock passed midnight)
     const int outFd = (!d.LocalMode && d.comm != nullptr) ? d.comm->PollOutFd() : -1;
-    if (outFd < 0) {
+    // The local terminal's held output leaves during the pause too (keys wait for its end).
+    std::vector<int> localIn, outFds;
+    d.local.PollFds(localIn, outFds);
+    if (outFd >= 0) outFds.push_back(outFd);
+    if (outFds.empty()) {
       d.clock.Wait({}, left);
       return;
     }
     // Room on the line ends the wait early; what it took leaves, and the pause goes on.
-    d.clock.WaitIo({}, std::span<const int>(&outFd, 1), left);
-    d.comm->Flush();
+    d.clock.WaitIo({}, outFds, left);
+    if (outFd >= 0) d.comm->Flush();
+    d.local.Serve();
   }
 }
 

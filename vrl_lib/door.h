@@ -101,7 +101,8 @@ class Door {
   int RunStage = 1;
   int ErrorStage = 0;
   std::string LastProcedure;
-  std::string InLine;  // the log's entry line, built once at start-up
+  std::string InLine;              // the log's entry line, built once at start-up
+  std::string Activity = "start";  // what the caller is doing, for the sysop's node listing
 
   // Time window and key input.
   int32_t TimeLeftSecs = 0;

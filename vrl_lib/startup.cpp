@@ -130,6 +130,27 @@ void AttachableTerminal::Detach() {
   attached_ = false;
 }
 
+std::string AttachableTerminal::ReadKey() {
+  std::string key = inner_->ReadKey();
+  if (key.empty() && watch_) key = watch_->ReadKey();
+  return key;
+}
+
+void AttachableTerminal::Present(const platform::Console& console) {
+  inner_->Present(console);
+  if (watch_) watch_->Present(console);
+}
+
+void AttachableTerminal::PollFds(std::vector<int>& readFds, std::vector<int>& writeFds) const {
+  inner_->PollFds(readFds, writeFds);
+  if (watch_) watch_->PollFds(readFds, writeFds);
+}
+
+void AttachableTerminal::Serve() {
+  inner_->Serve();
+  if (watch_) watch_->Serve();
+}
+
 bool DrawsOnTerminal(bool localRun, bool callerOnStandardInput, bool stdinIsTerminal) {
   if (localRun) return true;
   return !callerOnStandardInput && stdinIsTerminal;

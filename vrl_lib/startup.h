@@ -25,11 +25,17 @@ class AttachableTerminal : public platform::LocalTerminal {
   void Detach();
   // True while a real terminal is attached.
   bool attached() const { return attached_; }
+  // Also shows the console to sysop viewers through `watch` (their keys count as local
+  // keys); nullptr closes it.
+  void AttachWatch(std::unique_ptr<platform::LocalTerminal> watch) { watch_ = std::move(watch); }
 
-  // The rest passes through to the terminal in use.
-  std::string ReadKey() override { return inner_->ReadKey(); }
+  // Keys come from the terminal in use first, then from the viewers.
+  std::string ReadKey() override;
   int PollFd() const override { return inner_->PollFd(); }
-  void Present(const platform::Console& console) override { inner_->Present(console); }
+  void Present(const platform::Console& console) override;
+  void PollFds(std::vector<int>& readFds, std::vector<int>& writeFds) const override;
+  void Serve() override;
+  // The rest passes through to the terminal in use.
   bool Colour() const override { return inner_->Colour(); }
   bool HasKeyboard() const override { return inner_->HasKeyboard(); }
   void Suspend() override { inner_->Suspend(); }
@@ -37,6 +43,7 @@ class AttachableTerminal : public platform::LocalTerminal {
 
  private:
   std::unique_ptr<platform::LocalTerminal> inner_;
+  std::unique_ptr<platform::LocalTerminal> watch_;
   bool attached_ = false;
 };
 

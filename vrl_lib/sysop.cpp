@@ -101,6 +101,8 @@ void EraseChar(Door& d, ChatSide& side) {
 
 void ChatMode(Door& d) {
   d.LastProcedure = "ChatMode";
+  const std::string activity = d.Activity;
+  d.Activity = "chat";
   const bool showTime = d.ShowTimeOnRemote;
   d.ShowTimeOnRemote = false;  // no time counters are drawn during the chat
   // A listing's key poll must not take the caller's chat keys.
@@ -174,6 +176,7 @@ void ChatMode(Door& d) {
   d.LastKeyTime = static_cast<int32_t>(std::lrint(d.clock.Now()));
   d.ShowTimeOnRemote = showTime;
   d.PollKeyAfterPrint = pollKeys;
+  d.Activity = activity;
 }
 
 void ForceUserOff(Door& d) {

@@ -1,6 +1,7 @@
 // How long a caller's key takes over a TCP connection handed to the door: from the caller's
 // write, through the door's wait, the line (TELNET, UTF-8) and the read, to the echo back
-// at the caller.
+// at the caller; and the same with sysop viewers on the node's watch socket, one that never
+// reads and one that sends noise.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -9,10 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/console.h"
+#include "platform/watch_terminal.h"
 #include "serial/connection.h"
 #include "tests/support/loopback_listener.h"
 
@@ -96,6 +102,83 @@ void BM_Utf8Screen(benchmark::State& state) {
   line->Close();
 }
 BENCHMARK(BM_Utf8Screen)->Unit(benchmark::kMicrosecond);
+
+// A key and its answer with the console shown on the watch socket, as the door's one poll
+// serves it: range(0) 0 no viewer, 1 a viewer that never reads and one that sends noise.
+// Every answer changes a board's worth of colours, so the stuck viewer is soon cut off and
+// comes back (a sysop's viewer reconnecting).
+void BM_KeyRoundTripWatched(benchmark::State& state) {
+  Loopback link;
+  serial::LineOptions options;
+  options.raw = true;
+  std::unique_ptr<serial::Connection> line = serial::OpenInheritedSocket(link.door, options);
+  char dirTemplate[] = "/tmp/cw-watch-bench-XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  platform::WatchOptions watchOptions;
+  watchOptions.dir = dir;
+  auto watch = std::make_unique<platform::WatchTerminal>(watchOptions);
+  const std::string name = platform::watch::SocketName(1);
+  const bool viewers = state.range(0) != 0;
+  int stuck = -1, noisy = -1;
+  std::mt19937 random(24);
+  auto attach = [&] {
+    if (!viewers) return;
+    if (stuck < 0) {
+      stuck = platform::watch::Connect(dir, name);
+      (void)!send(stuck, platform::watch::kViewHello.data(), platform::watch::kViewHello.size(),
+                  MSG_NOSIGNAL);
+    }
+    if (noisy < 0) noisy = platform::watch::Connect(dir, name);
+    char noise[64];
+    for (char& c : noise) c = static_cast<char>(random());
+    if (send(noisy, noise, sizeof noise, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) {
+      close(noisy);
+      noisy = -1;
+    }
+  };
+  platform::Console console;
+  int turn = 0;
+  for (auto _ : state) {
+    attach();
+    (void)!write(link.caller, "6", 1);
+    // The door's wait: the line, the watch's listener and viewers, in one poll.
+    for (;;) {
+      std::vector<int> readFds{line->PollFd()}, writeFds;
+      watch->PollFds(readFds, writeFds);
+      std::vector<pollfd> fds;
+      for (const int fd : readFds) fds.push_back({fd, POLLIN, 0});
+      for (const int fd : writeFds) fds.push_back({fd, POLLOUT, 0});
+      poll(fds.data(), fds.size(), 1000);
+      watch->Serve();
+      if (line->CharsWaiting()) break;
+    }
+    const int key = line->ReadByte();
+    benchmark::DoNotOptimize(key);
+    ++turn;
+    console.Color(turn % 16, (turn / 16) % 8);
+    console.Locate(1, 1);
+    for (int r = 0; r < 20; ++r)
+      console.Print(std::string(80, static_cast<char>('A' + turn % 26)), false);
+    watch->Present(console);
+    line->Send("\x1b[5;20H\xFE");
+    WaitReadable(link.caller);
+    Drain(link.caller);
+    if (viewers && watch->viewers() == 0 && stuck >= 0) {
+      close(stuck);  // cut off for falling behind: the sysop attaches again
+      stuck = -1;
+    }
+  }
+  if (stuck >= 0) close(stuck);
+  if (noisy >= 0) close(noisy);
+  watch.reset();
+  line->Close();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_KeyRoundTripWatched)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("viewers")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -89,6 +89,22 @@ TEST_F(EditFixture, HandsAreGivenUpToTenAndOnlyUnplayedOnesTakenBack) {
   EXPECT_EQ(PlayerFile(), before);
 }
 
+TEST_F(EditFixture, APlayerInTheDoorNowIsNamedWithTheNodeInsteadOfTheVisit) {
+  players[1].LastVisitDate = edittest::kToday;
+  Store();
+  edit::EditContext c = Context();
+  c.nodeOf = [](const std::string& name) -> std::optional<int> {
+    if (game::NameKey(name) == game::NameKey("BOB")) return 3;
+    return std::nullopt;
+  };
+  const edit::EditResult r = edit::RenamePlayer(c, 2, Shown(2), "Robert");
+  ASSERT_EQ(r.outcome, Outcome::kDone) << r.message;
+  EXPECT_NE(r.message.find("in the door now on node 3: that run writes the old name back"),
+            std::string::npos)
+      << r.message;
+  EXPECT_EQ(r.message.find("visited today"), std::string::npos) << r.message;
+}
+
 TEST_F(EditFixture, RemovalLeavesAVacantRecordAndWorksOutTheDaysItHeldAgain) {
   players[1].LastVisitDate = edittest::kToday;
   Store();

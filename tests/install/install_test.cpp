@@ -87,7 +87,7 @@ void PagesRenderWithoutWarnings(const fs::path& manDir, const std::vector<std::s
 }
 
 TEST_F(StagedInstall, HoldsTheProgramsTheShippedFilesTheManualAndTheGuide) {
-  for (const char* program : {"crtwalls", "cw_setup", "cw_edit", "cw_slc"}) {
+  for (const char* program : {"crtwalls", "cw_setup", "cw_edit", "cw_watch", "cw_slc"}) {
     EXPECT_TRUE(fs::exists(In(std::string("bin/") + program))) << program;
   }
   const fs::path data = fs::path(CW_BINARY_DIR) / "data";
@@ -106,8 +106,9 @@ TEST_F(StagedInstall, HoldsTheProgramsTheShippedFilesTheManualAndTheGuide) {
 }
 
 TEST_F(StagedInstall, ManualPagesRenderWithoutWarnings) {
-  PagesRenderWithoutWarnings(In("share/man"), {"man6/crtwalls.6.gz", "man8/cw_setup.8.gz",
-                                               "man8/cw_edit.8.gz", "man1/cw_slc.1.gz"});
+  PagesRenderWithoutWarnings(In("share/man"),
+                             {"man6/crtwalls.6.gz", "man8/cw_setup.8.gz", "man8/cw_edit.8.gz",
+                              "man8/cw_watch.8.gz", "man1/cw_slc.1.gz"});
 }
 
 TEST_F(StagedInstall, SetupFromAnEmptyDirectoryReachesTheForm) {
@@ -185,8 +186,8 @@ TEST_F(UnpackedPackage, InstallsUnderUsrAndDependsOnRuntimeLibrariesOnly) {
   EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
   EXPECT_EQ(depends.find("libasan"), std::string::npos) << depends;
   for (const char* file :
-       {"usr/bin/crtwalls", "usr/bin/cw_setup", "usr/bin/cw_edit", "usr/bin/cw_slc",
-        "usr/share/crtwalls/CRTWALLS.SLB", "usr/share/crtwalls/CRTWALLS.ANS",
+       {"usr/bin/crtwalls", "usr/bin/cw_setup", "usr/bin/cw_edit", "usr/bin/cw_watch",
+        "usr/bin/cw_slc", "usr/share/crtwalls/CRTWALLS.SLB", "usr/share/crtwalls/CRTWALLS.ANS",
         "usr/share/crtwalls/CRTWALLS.ASC", "usr/share/doc/crtwalls/guide.md",
         "usr/share/doc/crtwalls/copyright", "usr/share/doc/crtwalls/changelog.Debian.gz"}) {
     EXPECT_TRUE(fs::exists(root.path() / file)) << file;
@@ -223,9 +224,9 @@ TEST_F(UnpackedPackage, LintianFindsNoErrorAndOnlyTheWarningsTheGuideLists) {
 }
 
 TEST_F(UnpackedPackage, ManualPagesRenderWithoutWarnings) {
-  PagesRenderWithoutWarnings(
-      root.path() / "usr/share/man",
-      {"man6/crtwalls.6.gz", "man8/cw_setup.8.gz", "man8/cw_edit.8.gz", "man1/cw_slc.1.gz"});
+  PagesRenderWithoutWarnings(root.path() / "usr/share/man",
+                             {"man6/crtwalls.6.gz", "man8/cw_setup.8.gz", "man8/cw_edit.8.gz",
+                              "man8/cw_watch.8.gz", "man1/cw_slc.1.gz"});
 }
 
 TEST_F(UnpackedPackage, SetupFromAnEmptyDirectoryReachesTheForm) {
