@@ -138,10 +138,16 @@ void ReportInErrorFile(Door& d, int number, const std::string& reason) {
   d.RetryCount = 0;
 }
 
+void NoteInLog(Door& d, const std::string& line) {
+  d.LogNotes.push_back(line);
+}
+
 void UserLogOff(Door& d, int reason) {
   d.LastProcedure = "UserLogOff";
   if (FoldUpper(d.LogSetting) != "LOG") return;
-  const std::string entry = std::string(58, '=') + kLineEnd + d.InLine + kLineEnd +
+  std::string notes;
+  for (const std::string& note : d.LogNotes) notes += "NOTE: " + note + kLineEnd;
+  const std::string entry = std::string(58, '=') + kLineEnd + d.InLine + kLineEnd + notes +
                             "OUT: " + d.clock.TimeText().substr(0, 5) + " " + LogText(reason) +
                             kLineEnd;
   const platform::Bytes bytes = ToBytes(entry);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -101,7 +102,8 @@ class Door {
   int RunStage = 1;
   int ErrorStage = 0;
   std::string LastProcedure;
-  std::string InLine;  // the log's entry line, built once at start-up
+  std::string InLine;                 // the log's entry line, built once at start-up
+  std::vector<std::string> LogNotes;  // lines the log entry adds after the "IN: " line
 
   // Time window and key input.
   int32_t TimeLeftSecs = 0;
