@@ -113,6 +113,8 @@ class Door {
   int LastMinutesShown = 0;
   int32_t MidnightCutMinutes = 0;
   int32_t LastKeyTime = 0;
+  double StartMono = 0;    // the monotonic clock when the window was set: time run, not of day
+  double LastKeyMono = 0;  // the monotonic clock at the last accepted key: idle time
   bool TimeWarningDue = false;
   bool ShowTimeOnRemote = false;
   int ElapsedRow = 0, ElapsedCol = 0, LeftRow = 0, LeftCol = 0, TimeFg = 0, TimeBg = 0;
