@@ -163,11 +163,14 @@ std::unique_ptr<RecordFile> TryMaintenanceLock(vrl::Door& d) {
 }
 
 // Takes the maintenance lock, waiting one second at a time while another node maintains;
-// after 15 waits the run ends with exit reason 99.
-std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d) {
+// after 15 waits the run ends with exit reason 99. A caller who goes meanwhile (or a
+// hang-up or termination request) ends the run at once: nothing has been done yet.
+std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d, DeferredEnd& deferred) {
   std::unique_ptr<RecordFile> lock = TryMaintenanceLock(d);
   for (int count = 1; !lock; ++count) {
+    if (vrl::CallerGone(d)) deferred.Finish();
     vrl::TimeDelay(d, 1, false);
+    if (vrl::CallerGone(d)) deferred.Finish();
     if (count == kLockWaits) {
       d.ExitReason = vrl::kMaintenanceLock;
       vrl::EndRun(d);
@@ -419,7 +422,7 @@ void DayMaintenance(vrl::Door& d, Tournament& t, const RolloverProbe& afterStep)
   if (Survey(d, t, today).Any()) {
     // One node at a time; the kernel lets go of a node that dies meanwhile.
     std::unique_ptr<RecordFile> lock;
-    if (d.MultiNode) lock = TakeMaintenanceLock(d);
+    if (d.MultiNode) lock = TakeMaintenanceLock(d, deferred);
     Maintain(d, t, today, afterStep);
   }
   deferred.Finish();

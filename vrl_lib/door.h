@@ -136,6 +136,7 @@ class Door {
 
   // Error trap.
   int RetryCount = 0;
+  int GoneWhenWaitBegan = 0;  // the signs of a gone caller known when a lock wait began
   bool ReportWritten = false;
   // The cause, in words, of the error the trap is handling ("drop file not found: ..."):
   // the error file's "Reason: " line and the line on standard error. Empty: the error

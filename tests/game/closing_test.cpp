@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,45 @@ TEST_F(Closing, AHangUpSignalSavesTheRecordAndLogsCarrierDropped) {
   EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
   EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
   EXPECT_TRUE(t.line.closed());
+}
+
+// Another node holds the player file while the closing saves the caller's record.
+class ClosingWhileLocked : public Closing {
+ protected:
+  ClosingWhileLocked() {
+    d.MultiNode = true;
+    held = std::make_unique<platform::RecordFile>(t.files, "CRTWALLS.DAT", PlayerRecord::kSize,
+                                                  platform::RecordFile::Mode::kReadWrite,
+                                                  platform::Lock::kExclusive);
+    d.signals = &watch;
+  }
+  platform::SignalWatch watch;
+  std::unique_ptr<platform::RecordFile> held;
+};
+
+class SignalWhileLocked : public ClosingWhileLocked, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileLocked, EndsTheWaitAndTheRun) {
+  t.clock.After(2.5, [] { raise(GetParam()); });
+  EXPECT_EQ(Close(vrl::kNormalExit), vrl::kNormalExit);
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 3.0) << "not the 25 retries";
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(100)) << "the file stayed held";
+  EXPECT_NE(Log().find("OUT: 12:00 Normal Exit\r\n"), std::string::npos);
+  EXPECT_TRUE(t.line.closed());
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.ERR")) << "no lock time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, SignalWhileLocked, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "Terminate" : "HangUp");
+                         });
+
+TEST_F(ClosingWhileLocked, ALossTheClosingBeganWithStillWaitsToSaveTheRecord) {
+  t.line.DropCarrier();
+  t.clock.After(4.5, [&] { held.reset(); });  // the other node lets go
+  EXPECT_EQ(Close(vrl::kCarrierDropped), vrl::kCarrierDropped);
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
+  EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
 }
 
 // A run that scored and ends at a hand's prompt (hang-up, no input, time limit) never

@@ -678,6 +678,45 @@ TEST_F(Nodes, ANodeWaitsFifteenSecondsForAnotherNodesMaintenanceThenGivesUp) {
   EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), champions);
 }
 
+// How a waiting node's caller goes away: the line drops, or a hang-up or termination
+// request comes.
+enum class WaitLoss { kCarrier, kHangUp, kTerminate };
+
+class NodeLosesItsCaller : public Nodes, public ::testing::WithParamInterface<WaitLoss> {};
+
+TEST_P(NodeLosesItsCaller, WhileWaitingForTheMaintenanceLockAndEndsAtOnce) {
+  const auto held = HoldLock(t.files);
+  const std::string champions = ReadFile(t.dir.path(), "CRTWALLS.CHP");
+  platform::SignalWatch watch;
+  t.door.signals = &watch;
+  t.clock.After(2.5, [&] {
+    if (GetParam() == WaitLoss::kCarrier) t.line.DropCarrier();
+    if (GetParam() == WaitLoss::kHangUp) raise(SIGHUP);
+    if (GetParam() == WaitLoss::kTerminate) raise(SIGTERM);
+  });
+  int closings = 0;
+  t.door.hooks.closeDoor = [&] { ++closings; };
+  try {
+    Start("06-15-2026");
+    ADD_FAILURE() << "the run went on";
+  } catch (const vrl::EndOfRun& end) {
+    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
+  }
+  EXPECT_EQ(closings, 1) << "ended through the closing sequence, as a hang-up does";
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 3.0) << "the pass after the loss";
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), champions) << "nothing was done";
+  EXPECT_FALSE(t.door.Closing) << "the deferring is over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Maintenance, NodeLosesItsCaller,
+                         ::testing::Values(WaitLoss::kCarrier, WaitLoss::kHangUp,
+                                           WaitLoss::kTerminate),
+                         [](const auto& info) {
+                           return std::string(info.param == WaitLoss::kCarrier  ? "Carrier"
+                                              : info.param == WaitLoss::kHangUp ? "HangUp"
+                                                                                : "Terminate");
+                         });
+
 TEST_F(Nodes, AWaitingNodeGoesOnWithTheRecordTheOtherNodeLeft) {
   auto held = HoldLock(t.files);
   t.clock.After(3.5, [&] {
