@@ -19,6 +19,7 @@
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
 #include "tests/support/tournament_files.h"
+#include "vrl_lib/closing.h"
 
 namespace {
 
@@ -485,6 +486,27 @@ TEST_P(DamagedChampions, AVisitDateAfterTodayNeverClosesTheMonth) {
                      "taken: BOB 07-02-2026\r\n"),
             std::string::npos)
       << err;
+}
+
+TEST_P(DamagedChampions, ACallersDayChampionBeforeTheRepairLeavesItToTheRepair) {
+  // A run on the 12th ends at a hand's prompt: its closing brings the day's champion up to
+  // date, which must not make the damaged file whole with a record naming no month.
+  vrl::InstallErrorTrap(t.door);
+  t.door.ErrorStage = 0;
+  t.clock.Set("06-12-2026", 43200);
+  game::Tournament run;
+  run.TodayDay = run.PlayDay = 12;
+  run.PlayerRecordNumber = 2;
+  run.Player = players[1];
+  run.Player.DayScore[12] = Currency::Points(700);
+  run.ChampionDue = true;
+  game::UpdateDayChampionIfDue(t.door, run);
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), GetParam());
+  const std::string playersBefore = ReadFile(t.dir.path(), "CRTWALLS.DAT");
+  Start("06-15-2026");
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.DAT"), playersBefore) << "June goes on";
+  EXPECT_FALSE(Exists("CRTWALLS.RES"));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastMonthDate, "06-01-2026");
 }
 
 TEST_P(DamagedChampions, WithoutAUsableVisitDateThePlayersBelongToTheCurrentMonth) {
