@@ -147,7 +147,13 @@ EditResult EditPlayer(const EditContext& c, int number, const platform::Bytes& s
   if (withChampions && c.files.Size(champName).value_or(0) >= ChampionsRecord::kSize) {
     champions = OpenExclusive(c.files, champName, ChampionsRecord::kSize);
     if (!champions) return Not(Outcome::kBusy, Busy(champName));
-    champ = game::DecodeChampions(champions->Read(1));
+    // Cut short since its size was looked at: a whole record written over it would name no
+    // month, so it is left for the game's repair at its next start.
+    if (champions->Count() < 1) {
+      champions.reset();
+    } else {
+      champ = game::DecodeChampions(champions->Read(1));
+    }
   }
   std::vector<PlayerRecord> all = AllPlayers(*players);
   const platform::Bytes before = champ ? game::Encode(*champ) : platform::Bytes();
@@ -298,6 +304,7 @@ EditResult ResetAllTimeChampion(const EditContext& c, const platform::Bytes& sho
   }
   std::unique_ptr<RecordFile> file = OpenExclusive(c.files, champName, ChampionsRecord::kSize);
   if (!file) return Not(Outcome::kBusy, Busy(champName));
+  if (file->Count() < 1) return Not(Outcome::kRefused, "There is no champions record yet.");
   const platform::Bytes now = file->Read(1);
   if (now != shown) {
     return Not(Outcome::kChanged, "The champions record was changed meanwhile; it is shown again.");

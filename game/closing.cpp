@@ -71,6 +71,7 @@ void Say(vrl::Door& d, int fg, const std::string& text) {
 }  // namespace
 
 void WriteBulletins(vrl::Door& d, const Tournament& t) {
+  d.LastProcedure = "WriteBulletins";  // an error report names the procedure that failed
   if (d.AnsiBulletinPath.empty() || d.PlainBulletinPath.empty()) return;
   const ChampionsRecord champions = ReadBulletinChampions(d);
   const std::vector<PlayerRecord> players = ReadAllPlayers(d);
@@ -96,10 +97,17 @@ void CloseDoor(vrl::Door& d, Tournament& t) {
     Say(d, 14, " & ");
     Say(d, 15, "Bulletins");
     Say(d, 14, ".....");
-    SavePlayer(d, t);
-    // A run that ends at a hand's prompt never left the hand with "Q": its day's score
-    // still has to reach the champions file.
-    UpdateDayChampionIfDue(d, t);
+    if (t.PlayerRecordNumber >= 1 && MonthClosedSinceStart(d, t)) {
+      // The month's results already hold what this run saved before the closing; its
+      // record and its day belong to no month the files still keep.
+      vrl::NoteInLog(d, "Record of " + TrimBlanks(t.Player.Name) +
+                            " left out: another node closed the month meanwhile");
+    } else {
+      SavePlayer(d, t);
+      // A run that ends at a hand's prompt never left the hand with "Q": its day's score
+      // still has to reach the champions file.
+      UpdateDayChampionIfDue(d, t);
+    }
     WriteBulletins(d, t);
     if (t.hooks.recordsSaved) t.hooks.recordsSaved(d, t);
   } else {

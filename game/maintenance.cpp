@@ -163,11 +163,14 @@ std::unique_ptr<RecordFile> TryMaintenanceLock(vrl::Door& d) {
 }
 
 // Takes the maintenance lock, waiting one second at a time while another node maintains;
-// after 15 waits the run ends with exit reason 99.
-std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d) {
+// after 15 waits the run ends with exit reason 99. A caller who goes meanwhile (or a
+// hang-up or termination request) ends the run at once: nothing has been done yet.
+std::unique_ptr<RecordFile> TakeMaintenanceLock(vrl::Door& d, DeferredEnd& deferred) {
   std::unique_ptr<RecordFile> lock = TryMaintenanceLock(d);
   for (int count = 1; !lock; ++count) {
+    if (vrl::CallerGone(d)) deferred.Finish();
     vrl::TimeDelay(d, 1, false);
+    if (vrl::CallerGone(d)) deferred.Finish();
     if (count == kLockWaits) {
       d.ExitReason = vrl::kMaintenanceLock;
       vrl::EndRun(d);
@@ -262,21 +265,36 @@ std::string MonthText(const vrl::DateParts& month) {
   return TwoDigits(month.month) + "-" + std::to_string(month.year);
 }
 
+// The visit dates a repair did not take, for its report: the first few, and how many more.
+std::string UnusableText(const std::vector<std::string>& unusable) {
+  constexpr size_t kShown = 10;
+  std::string text;
+  for (size_t i = 0; i < unusable.size() && i < kShown; ++i) {
+    text += (i == 0 ? "" : ", ") + unusable[i];
+  }
+  if (unusable.size() > kShown)
+    text += " and " + std::to_string(unusable.size() - kShown) + " more";
+  return text;
+}
+
 // A champions file without a whole record beside a player file with records: the champions
 // record is built again from the player records, so the month they belong to goes on (or is
-// closed) as if the file had never been damaged, and the error file says so. Without a
-// dated player record there is no month to keep and the tournament is set up afresh.
+// closed) as if the file had never been damaged, and the error file says so. Visit dates
+// after today or unreadable are not taken; with none usable the players belong to the
+// current month, and without any dated record the tournament is set up afresh.
 void RepairChampions(vrl::Door& d, Tournament& t, const std::string& today) {
   const uint64_t size = SizeOf(d, ChampionsFile(d)).value_or(0);
   const std::vector<PlayerRecord> players =
       DecodePlayers(ReadWholeRecords(d, PlayerFile(d), PlayerRecord::kSize, d.ExclusiveLock()));
-  const std::optional<vrl::DateParts> month = PlayersMonth(players);
-  if (!month) {
-    FirstRun(d, t);
+  std::vector<std::string> unusable;
+  const std::optional<vrl::DateParts> dated = PlayersMonth(players, today, &unusable);
+  if (!dated && unusable.empty()) {
+    FirstRun(d, t);  // no record was ever dated: there is no month to keep
     return;
   }
+  const vrl::DateParts month = dated.value_or(vrl::ParseDate(today));
   ChampionsRecord c = NewChampionsRecord(d);
-  c.LastMonthDate = TwoDigits(month->month) + "-01-" + std::to_string(month->year);
+  c.LastMonthDate = TwoDigits(month.month) + "-01-" + std::to_string(month.year);
   SetDayChampions(c, players);
   ReplaceFile(d, ChampionsFile(d), Encode(c));
   t.Champions = c;
@@ -286,8 +304,11 @@ void RepairChampions(vrl::Door& d, Tournament& t, const std::string& today) {
       d, platform::kBadData,
       "champions file " + ChampionsFile(d) + " held no whole record (" + std::to_string(size) +
           " bytes); its record was built again from " + std::to_string(players.size()) +
-          " player records of " + MonthText(*month) +
-          (current ? ", which go on" : ", which are closed now as a finished month"));
+          " player records of " + MonthText(month) +
+          (current ? ", which go on" : ", which are closed now as a finished month") +
+          (unusable.empty() ? ""
+                            : "; visit dates after today or unreadable were not taken: " +
+                                  UnusableText(unusable)));
 }
 
 // Notes today as the day of the last maintenance, in one locked read and write.
@@ -343,12 +364,21 @@ void Maintain(vrl::Door& d, Tournament& t, const std::string& today,
 
 }  // namespace
 
-std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players) {
+std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players,
+                                           const std::string& today,
+                                           std::vector<std::string>* unusable) {
+  const vrl::DateParts now = vrl::ParseDate(today);
   std::optional<vrl::DateParts> latest;
   for (const PlayerRecord& p : players) {
+    if (TrimBlanks(p.LastVisitDate).empty()) continue;  // never visited
     const vrl::DateParts visit = vrl::ParseDate(p.LastVisitDate);
-    if (visit.month < 1 || visit.month > 12 || visit.day < 1 || visit.day > 31 || visit.year < 1) {
-      continue;  // never visited, or not a date
+    const bool readable = visit.month >= 1 && visit.month <= 12 && visit.year >= 1 &&
+                          visit.day >= 1 && visit.day <= vrl::MonthLength(visit.month, visit.year);
+    // A clock that once ran ahead, or a damaged date, must not close the month early.
+    if (!readable ||
+        std::tie(visit.year, visit.month, visit.day) > std::tie(now.year, now.month, now.day)) {
+      if (unusable) unusable->push_back(TrimBlanks(p.Name) + " " + p.LastVisitDate);
+      continue;
     }
     if (!latest || std::tie(visit.year, visit.month, visit.day) >
                        std::tie(latest->year, latest->month, latest->day)) {
@@ -394,7 +424,7 @@ void DayMaintenance(vrl::Door& d, Tournament& t, const RolloverProbe& afterStep)
   if (Survey(d, t, today).Any()) {
     // One node at a time; the kernel lets go of a node that dies meanwhile.
     std::unique_ptr<RecordFile> lock;
-    if (d.MultiNode) lock = TakeMaintenanceLock(d);
+    if (d.MultiNode) lock = TakeMaintenanceLock(d, deferred);
     Maintain(d, t, today, afterStep);
   }
   deferred.Finish();

@@ -65,9 +65,13 @@ using RolloverProbe = std::function<void(RolloverStep)>;
 MonthClose CloseMonth(const ChampionsRecord& champions, const std::vector<PlayerRecord>& players,
                       const std::string& today);
 
-// The month the player records belong to: that of the latest LastVisitDate among them (as
-// a date on the 1st), or nothing when no record holds a visit date.
-std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players);
+// The month the player records belong to: that of the latest LastVisitDate among them up to
+// `today` (as a date on the 1st), or nothing when no record holds a usable visit date. A
+// visit date after today or unreadable is never taken; "NAME date" of each such record is
+// added to `unusable` when given.
+std::optional<vrl::DateParts> PlayersMonth(const std::vector<PlayerRecord>& players,
+                                           const std::string& today,
+                                           std::vector<std::string>* unusable = nullptr);
 
 // Sets every day's champion from the players' day scores (record n at index n - 1): a
 // unique best above 0 is the champion, an equal best is "Player's Tied" with the score

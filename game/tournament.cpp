@@ -4,6 +4,8 @@
 
 #include "game/record_io.h"
 #include "platform/errors.h"
+#include "records/month_close.h"
+#include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
 
 namespace game {
@@ -173,16 +175,68 @@ void SavePlayer(vrl::Door& d, Tournament& t) {
 void UpdateDayChampion(vrl::Door& d, Tournament& t) {
   CheckDay(t.PlayDay);
   const std::string today = d.clock.Date();
-  // The exclusive lock, held from the read to the write, makes the comparison and the update
-  // one step for all nodes.
-  t.Champions =
-      WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kReadWrite,
-                     d.ExclusiveLock(), [&](RecordFile& file) {
-                       ChampionsRecord champions = DecodeChampions(file.Read(1));
-                       if (ApplyLeftHand(champions, t, today)) file.Write(1, Encode(champions));
-                       return champions;
-                     });
+  // What the locked read found: the record (updated), or why nothing was written.
+  struct Update {
+    std::optional<ChampionsRecord> champions;
+    uint64_t size = 0;       // the file's size when it held no whole record
+    bool monthOver = false;  // the record belongs to a month after the run's
+  };
+  // A missing file is not made here: only the maintenance sets a champions file up.
+  const Update update =
+      !vrl::FileOp(d, [&] { return d.files.Exists(ChampionsFile(d)); })
+          ? Update{}
+          : WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize,
+                           RecordFile::Mode::kReadWrite, d.ExclusiveLock(), [&](RecordFile& file) {
+                             // The exclusive lock, held from the read to the write, makes the
+                             // comparison and the update one step for all nodes.
+                             Update u;
+                             if (file.Count() < 1) {
+                               u.size = d.files.Size(ChampionsFile(d)).value_or(0);
+                               return u;
+                             }
+                             ChampionsRecord champions = DecodeChampions(file.Read(1));
+                             if (MonthClosed(t, champions)) {
+                               u.monthOver = true;
+                               return u;
+                             }
+                             if (ApplyLeftHand(champions, t, today)) {
+                               file.Write(1, Encode(champions));
+                             }
+                             u.champions = champions;
+                             return u;
+                           });
   t.ChampionDue = false;
+  if (update.champions) {
+    t.Champions = *update.champions;
+  } else if (update.monthOver) {
+    vrl::NoteInLog(d, "Day " + std::to_string(t.PlayDay) +
+                          "'s champion left out: another node closed the month meanwhile");
+  } else {
+    // Written whole, the record would name no month, and the next start would close the
+    // month; the maintenance's repair builds it again from the player records instead.
+    d.LastProcedure = "UpdateDayChampion";
+    vrl::ReportInErrorFile(d, platform::kBadData,
+                           "champions file " + ChampionsFile(d) + " holds no whole record (" +
+                               std::to_string(update.size) + " bytes); day " +
+                               std::to_string(t.PlayDay) +
+                               "'s champion was not written, the next start repairs the file");
+  }
+}
+
+bool MonthClosed(const Tournament& t, const ChampionsRecord& stored) {
+  const DateParts run = ParseDate(t.Champions.LastMonthDate);
+  if (run.month < 1 || run.month > 12) return false;  // the run never learned its month
+  return IsNewMonth(stored, t.Champions.LastMonthDate);
+}
+
+bool MonthClosedSinceStart(vrl::Door& d, const Tournament& t) {
+  const std::optional<ChampionsRecord> stored =
+      WithRecordFile(d, ChampionsFile(d), ChampionsRecord::kSize, RecordFile::Mode::kRead,
+                     d.SharedLock(), [](RecordFile& file) -> std::optional<ChampionsRecord> {
+                       if (file.Count() < 1) return std::nullopt;
+                       return DecodeChampions(file.Read(1));
+                     });
+  return stored && MonthClosed(t, *stored);
 }
 
 void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t) {

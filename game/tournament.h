@@ -66,8 +66,15 @@ void OpenPlayDay(vrl::Door& d, Tournament& t);
 void SavePlayer(vrl::Door& d, Tournament& t);
 // Compares the caller's score of PlayDay and monthly score with the champions file and
 // records a new day champion, a tie or a new all-time champion, in one locked
-// read-compare-write. The record read and written becomes the one held in memory.
+// read-compare-write. The record read and written becomes the one held in memory. Nothing
+// is written over a file without a whole record (the error file says so), nor into a month
+// that another node's start has closed since this run began (the log says so).
 void UpdateDayChampion(vrl::Door& d, Tournament& t);
+// True when `stored` belongs to another month than the champions record the run started
+// with: another node has closed the run's month. False while the run knows no month.
+bool MonthClosed(const Tournament& t, const ChampionsRecord& stored);
+// MonthClosed for the champions file as it stands (false when it holds no whole record).
+bool MonthClosedSinceStart(vrl::Door& d, const Tournament& t);
 // Brings the champions file up to date with the caller's scores when the run scored on
 // PlayDay since the last update (a run ending at a hand's prompt never reaches "Q").
 void UpdateDayChampionIfDue(vrl::Door& d, Tournament& t);

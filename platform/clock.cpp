@@ -89,6 +89,12 @@ double SystemClock::Now() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + second + ts.tv_nsec / 1e9;
 }
 
+double SystemClock::Monotonic() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 void SystemClock::Wait(std::span<const int> fds, double seconds) {
   WaitIo(fds, {}, seconds);
 }

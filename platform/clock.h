@@ -16,6 +16,9 @@ class Clock {
   virtual std::string Date() = 0;
   // Seconds since local midnight, with a fraction.
   virtual double Now() = 0;
+  // Seconds on a clock that never steps (CLOCK_MONOTONIC): what has passed is measured
+  // here, so a time of day set back or forward neither stretches nor cuts a wait.
+  virtual double Monotonic() = 0;
   // Blocks until one of `fds` is readable or `seconds` have passed; never spins.
   // Descriptors below 0 are ignored; a signal may end the wait early.
   virtual void Wait(std::span<const int> fds, double seconds) = 0;
@@ -35,6 +38,7 @@ class SystemClock : public Clock {
  public:
   std::string Date() override;
   double Now() override;
+  double Monotonic() override;
   void Wait(std::span<const int> fds, double seconds) override;
   void WaitIo(std::span<const int> readFds, std::span<const int> writeFds, double seconds) override;
 };
@@ -49,9 +53,11 @@ class VirtualClock : public Clock {
 
   std::string Date() override;
   double Now() override { return seconds_; }
+  // Moves only as virtual time passes (waits, Advance); Set() steps the time of day alone.
+  double Monotonic() override { return elapsed_; }
   void Wait(std::span<const int> fds, double seconds) override;
 
-  // Sets the date and time of day.
+  // Sets the date and time of day, as a clock stepped by hand: the monotonic time stays.
   void Set(const std::string& date, double seconds);
   // Moves time forward, running the events that fall due, rolling the date past midnight.
   void Advance(double seconds);

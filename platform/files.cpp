@@ -176,6 +176,20 @@ bool TryLockExclusive(int fd) {
   return true;
 }
 
+// Takes a read lock on `fd` unless a writer holds the exclusive lock; false when refused.
+bool TryLockShared(int fd) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  fl.l_pid = 0;
+  while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 // A new file under a temporary name beside its target, held with an exclusive lock from
 // the moment it is there until it is renamed or discarded: a leftover whose lock can be
 // taken belongs to a writer that is gone.
@@ -465,7 +479,13 @@ void Files::Rewrite(const std::string& path, std::span<const uint8_t> data, Lock
 }
 
 int Files::RemoveLeftovers(const std::string& path) const {
-  const fs::path target = Resolve(path);
+  // Writers put their temporaries beside the file a link chain ends in, so that is where
+  // they are looked for; a chain that cannot be followed leaves the link's own directory.
+  fs::path target = Resolve(path);
+  try {
+    target = FinalTarget(target);
+  } catch (const RunError&) {
+  }
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const std::string prefix = "." + target.filename().string() + ".";
   DIR* d = opendir(dir.c_str());
@@ -481,13 +501,15 @@ int Files::RemoveLeftovers(const std::string& path) const {
   int removed = 0;
   for (const std::string& name : names) {
     const fs::path p = dir / name;
-    const int fd = open(p.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Read-only, so a leftover already given the target's read-only mode opens too; a read
+    // lock still meets the exclusive lock a writer at work holds.
+    const int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat byFd {};
     struct stat byName {};
-    // A writer still at work holds the lock; the lock taken, the file can only be a
-    // leftover, and it is removed only while it is still the file of that name.
-    if (TryLockExclusive(fd) && fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode) &&
+    // The lock taken, the file can only be a leftover, and it is removed only while it is
+    // still the file of that name.
+    if (TryLockShared(fd) && fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode) &&
         lstat(p.c_str(), &byName) == 0 && byFd.st_dev == byName.st_dev &&
         byFd.st_ino == byName.st_ino && unlink(p.c_str()) == 0) {
       ++removed;

@@ -56,6 +56,29 @@ void ShowNotice(Door& d, int entry) {
   }
 }
 
+// What tells that nobody waits for the run any more: bit 1 a lost carrier, bit 2 a hang-up
+// or termination request.
+int GoneSigns(Door& d) {
+  const bool lineDown = d.CommOpen && d.comm != nullptr && d.comm->CarrierLost();
+  const bool signalled = d.signals != nullptr && d.signals->HangUp();
+  return (lineDown ? 1 : 0) | (signalled ? 2 : 0);
+}
+
+// Ends the run while it waits for a file another node holds, once the caller goes or a
+// hang-up or termination request comes: a run at play ends through the closing sequence,
+// as a hang-up does; a closing (or a maintenance) gives the file up and ends with its log
+// entry (unless the log is the file held). A loss the closing already knew of when the
+// wait began keeps the wait, so the record is still saved when it can be.
+void EndIfCallerGone(Door& d) {
+  const int signs = GoneSigns(d);
+  if (signs == 0) return;
+  CheckCarrier(d);  // not closing yet: ends the run through the closing sequence
+  if ((signs & ~d.GoneWhenWaitBegan) == 0) return;
+  if (d.ExitReason == 0) d.ExitReason = kCarrierDropped;
+  if (d.LastProcedure != "UserLogOff") UserLogOff(d, d.ExitReason);
+  CloseCommPort(d);
+}
+
 }  // namespace
 
 std::string LogText(int reason) {
@@ -138,10 +161,16 @@ void ReportInErrorFile(Door& d, int number, const std::string& reason) {
   d.RetryCount = 0;
 }
 
+void NoteInLog(Door& d, const std::string& line) {
+  d.LogNotes.push_back(line);
+}
+
 void UserLogOff(Door& d, int reason) {
   d.LastProcedure = "UserLogOff";
   if (FoldUpper(d.LogSetting) != "LOG") return;
-  const std::string entry = std::string(58, '=') + kLineEnd + d.InLine + kLineEnd +
+  std::string notes;
+  for (const std::string& note : d.LogNotes) notes += "NOTE: " + note + kLineEnd;
+  const std::string entry = std::string(58, '=') + kLineEnd + d.InLine + kLineEnd + notes +
                             "OUT: " + d.clock.TimeText().substr(0, 5) + " " + LogText(reason) +
                             kLineEnd;
   const platform::Bytes bytes = ToBytes(entry);
@@ -167,8 +196,11 @@ void ErrorTrap(Door& d, int errorNumber) {
   if (errorNumber == platform::kPermissionDenied && d.MultiNode) {
     // The wait keeps the trace pointing at the procedure whose file was locked.
     const std::string lastProcedure = d.LastProcedure;
+    if (d.RetryCount == 0) d.GoneWhenWaitBegan = GoneSigns(d);
+    EndIfCallerGone(d);
     TimeDelay(d, 1, false);
     d.LastProcedure = lastProcedure;
+    EndIfCallerGone(d);
     ++d.RetryCount;
     if (d.RetryCount > kMaxRetries) ErrorReport(d, errorNumber);
     return;  // the failed operation is tried again

@@ -31,7 +31,12 @@ std::string ErrorFileLine(Door& d, int number);
 // Used for a repair the door made of damaged files, so the sysop learns of it.
 void ReportInErrorFile(Door& d, int number, const std::string& reason);
 
-// Appends the run's three lines to the log when the configuration says "LOG" (any case).
+// Keeps a line for the run's log entry: something the run left undone that the sysop
+// should know of. Written by UserLogOff after the "IN: " line.
+void NoteInLog(Door& d, const std::string& line);
+
+// Appends the run's three lines (and its notes) to the log when the configuration says "LOG"
+// (any case).
 // The log is held by one node at a time in multi-node operation.
 void UserLogOff(Door& d, int reason);
 

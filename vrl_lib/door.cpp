@@ -36,10 +36,11 @@ void WaitForInput(Door& d, double seconds) {
 }
 
 void WaitForOutput(Door& d, double seconds) {
-  const double end = d.clock.Now() + seconds;
+  // On the monotonic clock: midnight or a clock set back never stretches the wait.
+  const double end = d.clock.Monotonic() + seconds;
   for (;;) {
-    const double left = end - d.clock.Now();
-    if (left <= 0 || left > seconds) return;  // done (or the clock passed midnight)
+    const double left = end - d.clock.Monotonic();
+    if (left <= 0) return;
     const int outFd = (!d.LocalMode && d.comm != nullptr) ? d.comm->PollOutFd() : -1;
     // The local terminal's held output leaves during the pause too (keys wait for its end).
     std::vector<int> localIn, outFds;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -101,8 +102,9 @@ class Door {
   int RunStage = 1;
   int ErrorStage = 0;
   std::string LastProcedure;
-  std::string InLine;              // the log's entry line, built once at start-up
-  std::string Activity = "start";  // what the caller is doing, for the sysop's node listing
+  std::string InLine;                 // the log's entry line, built once at start-up
+  std::string Activity = "start";     // what the caller is doing, for the sysop's node listing
+  std::vector<std::string> LogNotes;  // lines the log entry adds after the "IN: " line
 
   // Time window and key input.
   int32_t TimeLeftSecs = 0;
@@ -112,6 +114,8 @@ class Door {
   int LastMinutesShown = 0;
   int32_t MidnightCutMinutes = 0;
   int32_t LastKeyTime = 0;
+  double StartMono = 0;    // the monotonic clock when the window was set: time run, not of day
+  double LastKeyMono = 0;  // the monotonic clock at the last accepted key: idle time
   bool TimeWarningDue = false;
   bool ShowTimeOnRemote = false;
   int ElapsedRow = 0, ElapsedCol = 0, LeftRow = 0, LeftCol = 0, TimeFg = 0, TimeBg = 0;
@@ -133,6 +137,7 @@ class Door {
 
   // Error trap.
   int RetryCount = 0;
+  int GoneWhenWaitBegan = 0;  // the signs of a gone caller known when a lock wait began
   bool ReportWritten = false;
   // The cause, in words, of the error the trap is handling ("drop file not found: ..."):
   // the error file's "Reason: " line and the line on standard error. Empty: the error

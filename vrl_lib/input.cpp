@@ -1,5 +1,6 @@
 #include "vrl_lib/input.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string_view>
@@ -37,12 +38,20 @@ void Pause(Door& d, double seconds) {
   WaitForOutput(d, seconds);
 }
 
-// Seconds since the last accepted key; a wait across midnight keeps counting.
-int32_t SecondsSinceLastKey(Door& d) {
-  int32_t idle = NowSecond(d) - d.LastKeyTime;
-  if (idle < 0) idle += kDaySeconds;
-  return idle;
+// The monotonic clock second, rounded as the clock seconds are.
+int32_t MonoSecond(Door& d) {
+  return static_cast<int32_t>(std::lrint(d.clock.Monotonic()));
 }
+
+// Seconds since the last accepted key, on the monotonic clock: midnight and a clock set
+// back or forward change nothing.
+int32_t SecondsSinceLastKey(Door& d) {
+  return MonoSecond(d) - static_cast<int32_t>(std::lrint(d.LastKeyMono));
+}
+
+// Only a drop of the clock second below the window's start by more than half a day is the
+// next day; a smaller one is the clock set back (the end of summer time).
+constexpr int32_t kNextDayDrop = kDaySeconds / 2;
 
 // Ends the run of a caller who typed nothing for five minutes.
 [[noreturn]] void NoInputTimeOut(Door& d) {
@@ -173,7 +182,7 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
     d.console.ShowCursor(true);
   }
 
-  d.LastKeyTime = NowSecond(d);
+  NoteKeyTime(d);
 
   // Keys typed ahead on the local keyboard are dropped; the sysop's keys among them count.
   for (std::string key = d.local.ReadKey(); !key.empty(); key = d.local.ReadKey()) {
@@ -220,7 +229,7 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
       continue;
     }
 
-    d.LastKeyTime = NowSecond(d);
+    NoteKeyTime(d);
     if (d.KeyIn.size() > 1) {
       // A caller's cursor key: its token for a single-key prompt, as a local one gives;
       // inside a field it is ignored like any key outside the field's characters.
@@ -274,6 +283,11 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
   }
 }
 
+void NoteKeyTime(Door& d) {
+  d.LastKeyTime = NowSecond(d);
+  d.LastKeyMono = d.clock.Monotonic();
+}
+
 void GetKey(Door& d, int charSet) {
   int col = -1;
   GetInput(d, -1, col, -1, -1, 1, charSet, 0);
@@ -299,24 +313,22 @@ void TimeDelay(Door& d, double seconds, bool interruptible) {
       Pause(d, s);
     }
   };
-  double target = d.clock.Now() + seconds;
-  // A target past midnight is counted in tomorrow's seconds; until the clock has passed
-  // midnight, "now" is still greater than it.
-  bool beforeMidnight = false;
-  if (target > kDaySeconds) {
-    target -= kDaySeconds;
-    beforeMidnight = true;
-  }
+  // Measured on the monotonic clock: midnight, or the time of day set back, never
+  // stretches a pause.
+  const double end = d.clock.Monotonic() + seconds;
   for (;;) {
-    const double now = d.clock.Now();
-    if (beforeMidnight && now <= target) beforeMidnight = false;
-    if (!beforeMidnight && now >= target) return;
+    const double left = end - d.clock.Monotonic();
+    if (left <= 0) return;
     if (interruptible) {
+      // A hang-up, a termination request or a lost carrier ends the pause at once (and the
+      // run, unless it is closing already).
+      CheckCarrier(d);
+      if (CallerGone(d)) return;
       d.KeyIn = d.local.ReadKey();
       if (!d.LocalMode) d.KeyIn = SerialPort(d);  // a remote run listens to the caller only
       if (!d.KeyIn.empty()) return;
     }
-    waitFor(beforeMidnight ? kDaySeconds - now : target - now);
+    waitFor(left);
   }
 }
 
@@ -337,14 +349,18 @@ void SetTimes(Door& d, int& minutes) {
     d.TimeEnd = static_cast<int32_t>(std::lrint(now + d.TimeLeftSecs));
   }
   d.TimeStart = static_cast<int32_t>(std::lrint(now));
+  d.StartMono = d.clock.Monotonic();
 }
 
 void UpdateTimeLeft(Door& d, bool force, bool quiet) {
   int32_t now = NowSecond(d);
-  // A clock second before the start is on the next day: the window ran past midnight (a
-  // multi-node window, cut at midnight, has then ended; it never starts over).
-  if (now < d.TimeStart) now += kDaySeconds;
-  d.TimeLeftSecs = d.TimeEnd - now;
+  // A clock second far below the start is on the next day: the window ran past midnight
+  // (a multi-node window, cut at midnight, has then ended; it never starts over).
+  if (d.TimeStart - now > kNextDayDrop) now += kDaySeconds;
+  // The time run, on the monotonic clock, bounds the time left: a clock set back never
+  // gives more than the window holds, nor lets it start over.
+  const int32_t run = MonoSecond(d) - static_cast<int32_t>(std::lrint(d.StartMono));
+  d.TimeLeftSecs = std::min(d.TimeEnd - now, d.TimeEnd - d.TimeStart - run);
   d.MinutesLeft = static_cast<int>(std::floor(d.TimeLeftSecs / 60.0));
   if (!force && d.MinutesLeft == d.LastMinutesShown) return;
   d.LastMinutesShown = d.MinutesLeft;
@@ -372,7 +388,7 @@ void UpdateTimeLeft(Door& d, bool force, bool quiet) {
 
   if (d.ShowTimeOnRemote) {
     if (d.RunStage == 2 && d.ElapsedRow != 0) {
-      const int elapsed = static_cast<int>(std::lrint((now - d.TimeStart) / 60.0));
+      const int elapsed = static_cast<int>(std::lrint(run / 60.0));
       d.OutLine = CounterText(elapsed);
       PrintAt(d, d.ElapsedRow, d.ElapsedCol, d.TimeFg, d.TimeBg, 0);
       d.OutLine = CounterText(d.MinutesLeft);
@@ -403,7 +419,7 @@ void IncreaseTime(Door& d) {
     d.MinutesLeft += 1;
     d.TimeLeftSecs += step;
     d.TimeEnd += step;
-    d.LastKeyTime = now;
+    NoteKeyTime(d);
   }
   UpdateTimeLeft(d, true, true);
 }
@@ -414,7 +430,7 @@ void DecreaseTime(Door& d) {
     d.MinutesLeft -= 1;
     d.TimeLeftSecs -= 60;
     d.TimeEnd -= 60;
-    d.LastKeyTime = NowSecond(d);
+    NoteKeyTime(d);
   }
   UpdateTimeLeft(d, true, false);
 }

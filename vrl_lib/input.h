@@ -12,8 +12,11 @@ void GetInput(Door& d, int row, int& col, int fg, int bg, int maxLen, int charSe
 void GetKey(Door& d, int charSet);
 // Throws away keys typed ahead.
 void FlushInput(Door& d);
-// Waits `seconds`; an interruptible wait ends at the first key, left in KeyIn.
+// Waits `seconds` on the monotonic clock; an interruptible wait ends at the first key, left
+// in KeyIn, and at once on a hang-up, a termination request or a lost carrier.
 void TimeDelay(Door& d, double seconds, bool interruptible);
+// Notes now as the time of the last accepted key (clock second and monotonic clock).
+void NoteKeyTime(Door& d);
 // Sets the time window at start-up (minutes over 99 become 99; the argument is changed).
 void SetTimes(Door& d, int& minutes);
 // Recomputes the time left, draws it on the status line and ends the run when it is out.

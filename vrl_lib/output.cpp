@@ -138,6 +138,11 @@ void ClearLine(Door& d, int firstRow, int col, int lastRow) {
   }
 }
 
+bool CallerGone(Door& d) {
+  const bool lineDown = d.CommOpen && d.comm != nullptr && d.comm->CarrierLost();
+  return lineDown || (d.signals != nullptr && d.signals->HangUp());
+}
+
 void CheckCarrier(Door& d) {
   const bool lineDown = d.CommOpen && !d.LocalMode && d.comm != nullptr && d.comm->CarrierLost();
   // A hang-up or termination signal ends a run, local or remote, as a lost carrier does.

@@ -24,6 +24,9 @@ void PrintColor(Door& d, int fg, int bg);
 void ClearLine(Door& d, int firstRow, int col, int lastRow);
 // Ends the run when the caller has hung up.
 void CheckCarrier(Door& d);
+// True once the carrier is lost or a hang-up or termination request has come, also after
+// CheckCarrier has only noted it (a closing, the maintenance): nobody waits for the run.
+bool CallerGone(Door& d);
 // Reads one local cell: character, attribute and its colours.
 void Attribute(Door& d, int row, int col, int& fg, int& bg, int& attr, int& ch);
 // The next key waiting from the caller: one character, or the token of a cursor key

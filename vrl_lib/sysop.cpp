@@ -173,7 +173,7 @@ void ChatMode(Door& d) {
     }
   }
 
-  d.LastKeyTime = static_cast<int32_t>(std::lrint(d.clock.Now()));
+  NoteKeyTime(d);
   d.ShowTimeOnRemote = showTime;
   d.PollKeyAfterPrint = pollKeys;
   d.Activity = activity;

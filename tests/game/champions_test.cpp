@@ -1,12 +1,14 @@
 // The champions file: the first record, the day champion's update and its atomicity.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <span>
 
 #include "game/tournament.h"
 #include "records/records.h"
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
+#include "vrl_lib/closing.h"
 #include "vrl_lib/helpers.h"
 
 namespace {
@@ -146,6 +148,51 @@ TEST_F(DayChampion, TheAllTimeChampionNeedsAStrictlyGreaterMonth) {
   Leaves(2, "JOHN ROE", 0);
   EXPECT_EQ(Stored().AllTimeName, game::FixedText("JOHN ROE", 30));
   EXPECT_EQ(Stored().AllTimeDate, "06-06-2026");
+}
+
+TEST_F(DayChampion, NeverWritesOverAFileWithoutAWholeRecord) {
+  vrl::InstallErrorTrap(t.door);
+  t.door.ErrorStage = 0;
+  for (const std::string& stored : {std::string(), std::string("cut short"),
+                                    std::string(game::ChampionsRecord::kSize - 1, 'x')}) {
+    SCOPED_TRACE(stored.size());
+    t.dir.Write("CRTWALLS.CHP", stored);
+    std::filesystem::remove(t.dir.path() / "CRTWALLS.ERR");
+    tour.ChampionDue = true;
+    Leaves(1, "JANE DOE", 700);  // the run goes on
+    EXPECT_EQ(t.dir.Read("CRTWALLS.CHP"), stored) << "left for the next start's repair";
+    EXPECT_FALSE(tour.ChampionDue);
+    const std::string err = t.dir.Read("CRTWALLS.ERR");
+    EXPECT_NE(err.find("Last Precedure Was: UpdateDayChampion\r\nReason: champions file "
+                       "CRTWALLS.CHP holds no whole record (" +
+                       std::to_string(stored.size()) + " bytes); day 5's champion was not written"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("ERROR", err.find("ERROR") + 1), std::string::npos) << "one entry";
+  }
+  // A file that is not there is not made: only the maintenance sets one up.
+  std::filesystem::remove(t.dir.path() / "CRTWALLS.CHP");
+  Leaves(1, "JANE DOE", 700);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.CHP"));
+}
+
+TEST_F(DayChampion, CrownsNobodyInAMonthAnotherNodeHasOpenedSince) {
+  tour.Champions = game::NewChampionsRecord(t.door);  // the run started in June
+  t.clock.Set("07-01-2026", 60.0);
+  game::ChampionsRecord july = game::NewChampionsRecord(t.door);  // another node's start
+  game::WriteChampions(t.door, july);
+  const std::string before = t.dir.Read("CRTWALLS.CHP");
+  tour.PlayDay = 30;
+  tour.PlayerRecordNumber = 1;
+  tour.Player.Name = game::FixedText("JUNE CALLER", 30);
+  tour.Player.DayScore[30] = Currency::Points(900);
+  tour.Player.MonthScore = Currency::Points(900);
+  game::UpdateDayChampion(t.door, tour);
+  EXPECT_EQ(t.dir.Read("CRTWALLS.CHP"), before) << "July's day 30 stays Nobody Yet";
+  EXPECT_EQ(tour.Champions.LastMonthDate, "06-01-2026") << "the run keeps its own month";
+  ASSERT_EQ(t.door.LogNotes.size(), 1u);
+  EXPECT_EQ(t.door.LogNotes[0],
+            "Day 30's champion left out: another node closed the month meanwhile");
 }
 
 TEST_F(DayChampion, TwoNodesUpdatingAtOnceLoseNoUpdate) {

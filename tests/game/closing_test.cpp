@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,8 +220,11 @@ TEST_F(Bulletins, NeedBothPaths) {
 
 TEST_F(Bulletins, AMissingDirectoryGoesToTheErrorTrap) {
   d.AnsiBulletinPath = "NOWHERE\\CW.ANS";
+  d.LastProcedure = "UserLogOff";  // whatever ran before the bulletins
   EXPECT_THROW(game::WriteBulletins(d, tour), vrl::EndOfRun);
-  EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("ERROR 76 on"), std::string::npos);
+  const std::string err = t.dir.Read("CRTWALLS.ERR");
+  EXPECT_NE(err.find("ERROR 76 on"), std::string::npos);
+  EXPECT_NE(err.find("Last Precedure Was: WriteBulletins\r\n"), std::string::npos) << err;
 }
 
 // ---- The closing sequence --------------------------------------------------------------
@@ -336,6 +340,45 @@ TEST_F(Closing, AHangUpSignalSavesTheRecordAndLogsCarrierDropped) {
   EXPECT_TRUE(t.line.closed());
 }
 
+// Another node holds the player file while the closing saves the caller's record.
+class ClosingWhileLocked : public Closing {
+ protected:
+  ClosingWhileLocked() {
+    d.MultiNode = true;
+    held = std::make_unique<platform::RecordFile>(t.files, "CRTWALLS.DAT", PlayerRecord::kSize,
+                                                  platform::RecordFile::Mode::kReadWrite,
+                                                  platform::Lock::kExclusive);
+    d.signals = &watch;
+  }
+  platform::SignalWatch watch;
+  std::unique_ptr<platform::RecordFile> held;
+};
+
+class SignalWhileLocked : public ClosingWhileLocked, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileLocked, EndsTheWaitAndTheRun) {
+  t.clock.After(2.5, [] { raise(GetParam()); });
+  EXPECT_EQ(Close(vrl::kNormalExit), vrl::kNormalExit);
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 3.0) << "not the 25 retries";
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(100)) << "the file stayed held";
+  EXPECT_NE(Log().find("OUT: 12:00 Normal Exit\r\n"), std::string::npos);
+  EXPECT_TRUE(t.line.closed());
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.ERR")) << "no lock time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, SignalWhileLocked, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "Terminate" : "HangUp");
+                         });
+
+TEST_F(ClosingWhileLocked, ALossTheClosingBeganWithStillWaitsToSaveTheRecord) {
+  t.line.DropCarrier();
+  t.clock.After(4.5, [&] { held.reset(); });  // the other node lets go
+  EXPECT_EQ(Close(vrl::kCarrierDropped), vrl::kCarrierDropped);
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, Currency::Points(600));
+  EXPECT_NE(Log().find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos);
+}
+
 // A run that scored and ends at a hand's prompt (hang-up, no input, time limit) never
 // leaves the hand with "Q"; the closing brings the day's champion up to date instead.
 class ClosingAfterPlay : public Closing {
@@ -365,6 +408,35 @@ TEST_F(ClosingAfterPlay, MakesTheRunsScoreOfThePlayDayItsChampion) {
     // The bulletins already count the day's bonus.
     EXPECT_NE(t.dir.Read("CW.TXT").find("5,000"), std::string::npos);
   }
+}
+
+TEST_F(ClosingAfterPlay, NeverMakesAChampionsFileCutShortWholeAgain) {
+  t.dir.Write("CRTWALLS.CHP", "cut short");
+  game::AddPoints(play, Currency::Points(500));
+  EXPECT_EQ(Close(vrl::kNormalExit), vrl::kNormalExit) << "the run closes as usual";
+  EXPECT_EQ(t.dir.Read("CRTWALLS.CHP"), "cut short");
+  EXPECT_EQ(StoredPlayer(t, 1).MonthScore, play.tournament.Player.MonthScore);
+  EXPECT_NE(t.dir.Read("CRTWALLS.ERR").find("Reason: champions file CRTWALLS.CHP holds no whole"),
+            std::string::npos);
+  EXPECT_NE(Log().find("OUT: 12:00 Normal Exit\r\n"), std::string::npos);
+}
+
+TEST_F(ClosingAfterPlay, LeavesOutTheRecordAndTheDayOfAMonthClosedMeanwhile) {
+  // The run began in June; another node's start closed June meanwhile and began July
+  // without a player file.
+  play.tournament.Champions = game::NewChampionsRecord(d);
+  game::AddPoints(play, Currency::Points(500));
+  t.clock.Set("07-01-2026", 60.0);
+  const game::ChampionsRecord july = game::NewChampionsRecord(d);
+  game::WriteChampions(d, july);
+  std::filesystem::remove(t.dir.path() / "CRTWALLS.DAT");
+  EXPECT_EQ(Close(vrl::kTimeLimit), vrl::kTimeLimit);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "CRTWALLS.DAT")) << "July has no player";
+  EXPECT_EQ(game::Encode(game::ReadChampions(d)), game::Encode(july));
+  EXPECT_NE(Log().find("NOTE: Record of TEST CALLER left out: another node closed the month "
+                       "meanwhile\r\nOUT: 00:01 Time Limit Exceeded\r\n"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(ClosingAfterPlay, LeavesTheChampionsAloneWithoutScoreOrUpdating) {

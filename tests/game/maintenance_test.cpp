@@ -19,6 +19,7 @@
 #include "tests/game/two_nodes.h"
 #include "tests/support/test_door.h"
 #include "tests/support/tournament_files.h"
+#include "vrl_lib/closing.h"
 
 namespace {
 
@@ -367,16 +368,39 @@ TEST(SetDayChampions, AUniqueBestWinsAnEqualBestTiesNothingScoredIsNobody) {
 }
 
 TEST(PlayersMonth, IsTheMonthOfTheLatestVisit) {
-  const std::optional<vrl::DateParts> month = game::PlayersMonth({
-      Visitor("ANN", "12-30-2025", {}),
-      Visitor("BOB", "01-02-2026", {}),
-      Visitor("CY", "          ", {}),
-  });
+  const std::optional<vrl::DateParts> month = game::PlayersMonth(
+      {
+          Visitor("ANN", "12-30-2025", {}),
+          Visitor("BOB", "01-02-2026", {}),
+          Visitor("CY", "          ", {}),
+      },
+      "01-15-2026");
   ASSERT_TRUE(month);
   EXPECT_EQ(month->month, 1);
   EXPECT_EQ(month->year, 2026);
-  EXPECT_FALSE(game::PlayersMonth({Visitor("NEW", "          ", {})}));
-  EXPECT_FALSE(game::PlayersMonth({}));
+  EXPECT_FALSE(game::PlayersMonth({Visitor("NEW", "          ", {})}, "06-15-2026"));
+  EXPECT_FALSE(game::PlayersMonth({}, "06-15-2026"));
+}
+
+TEST(PlayersMonth, NeverTakesAVisitAfterTodayOrAnUnreadableDate) {
+  std::vector<std::string> unusable;
+  const std::optional<vrl::DateParts> month = game::PlayersMonth(
+      {
+          Visitor("ANN", "06-10-2026", {}),
+          Visitor("BOB", "07-02-2026", {}),  // a clock that once ran ahead
+          Visitor("CY", "06-15-9999", {}),   // a damaged year
+          Visitor("DOT", "06-16-2026", {}),  // tomorrow
+          Visitor("EVA", "06-31-2026", {}),  // no such day
+          Visitor("FLO", "xx-yy-zzzz", {}), Visitor("GUS", "06-15-2026", {}),  // today counts
+          Visitor("NEW", "          ", {}),  // never visited: nothing to say
+      },
+      "06-15-2026", &unusable);
+  ASSERT_TRUE(month);
+  EXPECT_EQ(month->month, 6);
+  EXPECT_EQ(month->year, 2026);
+  EXPECT_EQ(unusable, (std::vector<std::string>{"BOB 07-02-2026", "CY 06-15-9999", "DOT 06-16-2026",
+                                                "EVA 06-31-2026", "FLO xx-yy-zzzz"}));
+  EXPECT_FALSE(game::PlayersMonth({Visitor("BOB", "07-02-2026", {})}, "06-15-2026"));
 }
 
 // June's players as a start finds them beside a champions file cut short.
@@ -447,6 +471,55 @@ TEST_P(DamagedChampions, AClosingStoppedAfterTheRepairIsFinishedNextTime) {
   EXPECT_EQ(Bytes(tourtest::StoredChampions(t.dir.path())), Bytes(closed.champions));
   EXPECT_EQ(tourtest::StoredResults(t.dir.path()).size(), 2u);
   EXPECT_FALSE(Exists(kClosing));
+}
+
+TEST_P(DamagedChampions, AVisitDateAfterTodayNeverClosesTheMonth) {
+  players[1].LastVisitDate = "07-02-2026";  // BOB's visit on a clock that ran ahead
+  tourtest::WritePlayers(t.dir.path(), players);
+  const std::string playersBefore = ReadFile(t.dir.path(), "CRTWALLS.DAT");
+  Start("06-15-2026");
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.DAT"), playersBefore) << "June goes on";
+  EXPECT_FALSE(Exists("CRTWALLS.RES"));
+  EXPECT_EQ(Bytes(tourtest::StoredChampions(t.dir.path())), Bytes(Rebuilt("06-15-2026")));
+  const std::string err = ReadFile(t.dir.path(), "CRTWALLS.ERR");
+  EXPECT_NE(err.find("of 06-2026, which go on; visit dates after today or unreadable were not "
+                     "taken: BOB 07-02-2026\r\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST_P(DamagedChampions, ACallersDayChampionBeforeTheRepairLeavesItToTheRepair) {
+  // A run on the 12th ends at a hand's prompt: its closing brings the day's champion up to
+  // date, which must not make the damaged file whole with a record naming no month.
+  vrl::InstallErrorTrap(t.door);
+  t.door.ErrorStage = 0;
+  t.clock.Set("06-12-2026", 43200);
+  game::Tournament run;
+  run.TodayDay = run.PlayDay = 12;
+  run.PlayerRecordNumber = 2;
+  run.Player = players[1];
+  run.Player.DayScore[12] = Currency::Points(700);
+  run.ChampionDue = true;
+  game::UpdateDayChampionIfDue(t.door, run);
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), GetParam());
+  const std::string playersBefore = ReadFile(t.dir.path(), "CRTWALLS.DAT");
+  Start("06-15-2026");
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.DAT"), playersBefore) << "June goes on";
+  EXPECT_FALSE(Exists("CRTWALLS.RES"));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastMonthDate, "06-01-2026");
+}
+
+TEST_P(DamagedChampions, WithoutAUsableVisitDateThePlayersBelongToTheCurrentMonth) {
+  players[0].LastVisitDate = "06-15-9999";
+  players[1].LastVisitDate = "13-45-2026";
+  tourtest::WritePlayers(t.dir.path(), players);
+  const std::string playersBefore = ReadFile(t.dir.path(), "CRTWALLS.DAT");
+  Start("06-15-2026");
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.DAT"), playersBefore);
+  EXPECT_FALSE(Exists("CRTWALLS.RES"));
+  EXPECT_EQ(tourtest::StoredChampions(t.dir.path()).LastMonthDate, "06-01-2026");
+  EXPECT_NE(ReadFile(t.dir.path(), "CRTWALLS.ERR").find("ANN 06-15-9999, BOB 13-45-2026"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maintenance, DamagedChampions, ::testing::Values("", "cut short"),
@@ -635,6 +708,45 @@ TEST_F(Nodes, ANodeWaitsFifteenSecondsForAnotherNodesMaintenanceThenGivesUp) {
   EXPECT_DOUBLE_EQ(t.clock.waited(), 15.0);
   EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), champions);
 }
+
+// How a waiting node's caller goes away: the line drops, or a hang-up or termination
+// request comes.
+enum class WaitLoss { kCarrier, kHangUp, kTerminate };
+
+class NodeLosesItsCaller : public Nodes, public ::testing::WithParamInterface<WaitLoss> {};
+
+TEST_P(NodeLosesItsCaller, WhileWaitingForTheMaintenanceLockAndEndsAtOnce) {
+  const auto held = HoldLock(t.files);
+  const std::string champions = ReadFile(t.dir.path(), "CRTWALLS.CHP");
+  platform::SignalWatch watch;
+  t.door.signals = &watch;
+  t.clock.After(2.5, [&] {
+    if (GetParam() == WaitLoss::kCarrier) t.line.DropCarrier();
+    if (GetParam() == WaitLoss::kHangUp) raise(SIGHUP);
+    if (GetParam() == WaitLoss::kTerminate) raise(SIGTERM);
+  });
+  int closings = 0;
+  t.door.hooks.closeDoor = [&] { ++closings; };
+  try {
+    Start("06-15-2026");
+    ADD_FAILURE() << "the run went on";
+  } catch (const vrl::EndOfRun& end) {
+    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
+  }
+  EXPECT_EQ(closings, 1) << "ended through the closing sequence, as a hang-up does";
+  EXPECT_DOUBLE_EQ(t.clock.waited(), 3.0) << "the pass after the loss";
+  EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), champions) << "nothing was done";
+  EXPECT_FALSE(t.door.Closing) << "the deferring is over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Maintenance, NodeLosesItsCaller,
+                         ::testing::Values(WaitLoss::kCarrier, WaitLoss::kHangUp,
+                                           WaitLoss::kTerminate),
+                         [](const auto& info) {
+                           return std::string(info.param == WaitLoss::kCarrier  ? "Carrier"
+                                              : info.param == WaitLoss::kHangUp ? "HangUp"
+                                                                                : "Terminate");
+                         });
 
 TEST_F(Nodes, AWaitingNodeGoesOnWithTheRecordTheOtherNodeLeft) {
   auto held = HoldLock(t.files);

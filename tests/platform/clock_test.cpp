@@ -21,6 +21,27 @@ TEST(VirtualClock, WaitWithoutEventsLetsTheWholeTimePass) {
   EXPECT_DOUBLE_EQ(clock.waited(), 3);
 }
 
+TEST(VirtualClock, TheMonotonicTimeMovesWithWaitsAndNeverWithTheTimeOfDay) {
+  VirtualClock clock("06-15-2026", 86399);
+  const double start = clock.Monotonic();
+  clock.Wait({}, 2);  // across midnight
+  EXPECT_DOUBLE_EQ(clock.Monotonic() - start, 2);
+  clock.Set("06-16-2026", 1);  // set by hand, back and forward
+  clock.Set("06-15-2026", 0);
+  clock.Set("06-20-2026", 0);
+  EXPECT_DOUBLE_EQ(clock.Monotonic() - start, 2);
+  clock.Advance(3);
+  EXPECT_DOUBLE_EQ(clock.Monotonic() - start, 5);
+}
+
+TEST(SystemClock, TheMonotonicTimeNeverGoesBack) {
+  platform::SystemClock clock;
+  const double first = clock.Monotonic();
+  clock.Wait({}, 0.02);
+  const double second = clock.Monotonic();
+  EXPECT_GE(second - first, 0.015);
+}
+
 TEST(VirtualClock, DescriptorsDoNotEndAVirtualWait) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

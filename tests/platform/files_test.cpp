@@ -394,6 +394,55 @@ TEST_F(FilesTest, RemoveLeftoversTakesOnlyTemporariesWhoseWriterIsGone) {
   EXPECT_TRUE(fs::exists(In("CRTWALLS.DAT")));
 }
 
+// RemoveLeftovers(`path`) run as a user without root's right to open any file (a child
+// that drops to "nobody" when the test runs as root); how many it removed.
+int RemoveLeftoversAsUser(const Files& files, const cwtest::TempDir& dir, const std::string& path) {
+  if (geteuid() != 0) return files.RemoveLeftovers(path);
+  fs::permissions(dir.path(), fs::perms::all);  // nobody may remove files there
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    _exit(files.RemoveLeftovers(path));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FilesTest, ALeftoverAlreadyGivenAReadOnlyModeIsRemoved) {
+  dir.Write(".CRTWALLS.CHP.77.123.0.tmp", "killed after its chmod");
+  fs::permissions(In(".CRTWALLS.CHP.77.123.0.tmp"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // A writer at work took its lock before giving its temporary the read-only mode.
+  dir.Write(".CRTWALLS.HND.78.456.0.tmp", "still being written");
+  const int writer = open(In(".CRTWALLS.HND.78.456.0.tmp").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &fl), 0);
+  fs::permissions(In(".CRTWALLS.HND.78.456.0.tmp"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(RemoveLeftoversAsUser(files, dir, "CRTWALLS"), 1);
+  EXPECT_FALSE(fs::exists(In(".CRTWALLS.CHP.77.123.0.tmp")));
+  EXPECT_TRUE(fs::exists(In(".CRTWALLS.HND.78.456.0.tmp")));
+  close(writer);
+}
+
+TEST_F(FilesTest, TemporariesOfABulletinReachedThroughALinkAreLookedForBesideTheTarget) {
+  fs::create_directories(In("bbs"));
+  fs::create_directories(In("real"));
+  dir.Write("real/CW.ANS", "bulletin");
+  fs::create_symlink("../real/CW.ANS", In("bbs/BULL.ANS"));
+  dir.Write("real/.CW.ANS.77.123.0.tmp", "left beside the target");
+  dir.Write("bbs/.BULL.ANS.77.123.0.tmp", "no writer ever puts one here");
+  EXPECT_EQ(files.RemoveLeftovers("bbs/BULL.ANS"), 1);
+  EXPECT_FALSE(fs::exists(In("real/.CW.ANS.77.123.0.tmp")));
+  EXPECT_TRUE(fs::exists(In("bbs/.BULL.ANS.77.123.0.tmp")));
+  EXPECT_TRUE(fs::exists(In("real/CW.ANS")));
+  EXPECT_TRUE(fs::is_symlink(In("bbs/BULL.ANS")));
+}
+
 TEST_F(FilesTest, AWritersTemporaryIsNeverTakenFromIt) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -2,12 +2,14 @@
 #include "vrl_lib/input.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/local_terminal.h"
+#include "platform/signals.h"
 #include "tests/support/library_files.h"
 #include "tests/support/test_door.h"
 #include "vrl_lib/output.h"
@@ -448,6 +450,67 @@ TEST(TimeWindow, AMultiNodeWindowCutAtMidnightHasEndedWhenFirstCheckedAfterIt) {
   }
 }
 
+// ---- The clock set back (the end of summer time, a time server's correction) ----------
+
+struct StepBackCase {
+  const char* name;
+  bool multiNode;
+  double start;     // the time of day the run started
+  double runFor;    // seconds run before the clock is set back
+  double stepBack;  // how far it is set back
+};
+
+class ClockSetBack : public ::testing::TestWithParam<StepBackCase> {};
+
+TEST_P(ClockSetBack, NeitherEndsTheRunNorLengthensTheWindow) {
+  const StepBackCase& c = GetParam();
+  TestDoor t;
+  t.door.MultiNode = c.multiNode;
+  t.door.RunStage = 2;
+  t.clock.Set("10-25-2026", c.start);
+  int minutes = 60;
+  vrl::SetTimes(t.door, minutes);
+  t.clock.Advance(c.runFor);
+  t.clock.Set("10-25-2026", c.start + c.runFor - c.stepBack);
+  vrl::UpdateTimeLeft(t.door, true, true);
+  EXPECT_EQ(t.door.ExitReason, 0) << "the run goes on";
+  EXPECT_EQ(t.door.TimeLeftSecs, 3595 - static_cast<int32_t>(c.runFor)) << "the window as it was";
+  // Time goes on from there as it did before the step.
+  t.clock.Advance(600);
+  vrl::UpdateTimeLeft(t.door, true, true);
+  EXPECT_EQ(t.door.TimeLeftSecs, 3595 - static_cast<int32_t>(c.runFor) - 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, ClockSetBack,
+    ::testing::Values(StepBackCase{"MultiNodeOverItsStart", true, 2.5 * 3600, 1800, 3600},
+                      StepBackCase{"SingleNodeOverItsStart", false, 2.5 * 3600, 1800, 3600},
+                      StepBackCase{"WithinTheWindow", false, kNoon, 1800, 600},
+                      StepBackCase{"ElevenHours", false, 14 * 3600, 60, 11 * 3600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, AClockSetBackIsNoInputTimeOut) {
+  t.clock.After(10, [&] { t.clock.Set("10-25-2026", kNoon - 3600); });
+  t.clock.After(250, [&] { t.line.Type("k"); });
+  vrl::GetKey(d, 0);
+  EXPECT_EQ(d.KeyIn, "k");
+  EXPECT_EQ(d.ExitReason, 0);
+  // Idle time still counts from the last key, clock set back or not.
+  t.clock.After(10, [&] { t.clock.Set("10-25-2026", 3600); });
+  EXPECT_THROW(vrl::GetKey(d, 0), vrl::EndOfRun);
+  EXPECT_EQ(d.ExitReason, vrl::kNoInput);
+  EXPECT_NEAR(t.clock.waited(), 250 + 300, 1);
+}
+
+TEST_F(InputTest, AClockSetBackNeverStretchesAPause) {
+  for (const bool interruptible : {false, true}) {
+    const double before = t.clock.waited();
+    t.clock.After(1, [&] { t.clock.Set("10-25-2026", t.clock.Now() - 3600); });
+    vrl::TimeDelay(d, 5, interruptible);
+    EXPECT_NEAR(t.clock.waited() - before, 5, 1e-6) << interruptible;
+  }
+}
+
 // Sets a window of `left` seconds from now.
 void SetWindow(TestDoor& t, int32_t left) {
   const int32_t now = static_cast<int32_t>(std::lrint(t.clock.Now()));
@@ -702,6 +765,58 @@ TEST_F(InputTest, InterruptibleDelayForgetsKeysTypedBefore) {
   EXPECT_EQ(d.KeyIn, "");
   EXPECT_NEAR(t.clock.Now(), kNoon + 2, 1e-9);
 }
+
+// How the caller goes away during a pause.
+enum class Gone { kHangUp, kTerminate, kCarrier };
+
+class PauseEndsWhenTheCallerGoes : public InputTest, public ::testing::WithParamInterface<Gone> {
+ protected:
+  // Makes the caller go away `after` seconds from now.
+  void GoAfter(double after) {
+    t.clock.After(after, [this] {
+      switch (GetParam()) {
+        case Gone::kHangUp:
+          raise(SIGHUP);
+          break;
+        case Gone::kTerminate:
+          raise(SIGTERM);
+          break;
+        case Gone::kCarrier:
+          t.line.DropCarrier();
+          break;
+      }
+    });
+  }
+  platform::SignalWatch watch;
+};
+
+TEST_P(PauseEndsWhenTheCallerGoes, AndTheRunEndsAtOnce) {
+  d.signals = &watch;
+  GoAfter(1);
+  try {
+    vrl::TimeDelay(d, 5, true);
+    ADD_FAILURE() << "the run went on";
+  } catch (const vrl::EndOfRun& end) {
+    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
+  }
+  EXPECT_NEAR(t.clock.waited(), 1, 1e-6);
+}
+
+TEST_P(PauseEndsWhenTheCallerGoes, WhileClosingThePauseEndsAndTheClosingGoesOn) {
+  d.signals = &watch;
+  d.Closing = true;
+  GoAfter(1);
+  vrl::TimeDelay(d, 5, true);
+  EXPECT_NEAR(t.clock.waited(), 1, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, PauseEndsWhenTheCallerGoes,
+                         ::testing::Values(Gone::kHangUp, Gone::kTerminate, Gone::kCarrier),
+                         [](const auto& info) {
+                           return std::string(info.param == Gone::kHangUp      ? "HangUp"
+                                              : info.param == Gone::kTerminate ? "Terminate"
+                                                                               : "Carrier");
+                         });
 
 TEST_F(InputTest, PlainDelayLeavesKeysForLater) {
   t.clock.After(1, [&] { t.line.Type("c"); });
