@@ -1,4 +1,5 @@
 // crtwalls: the Court Walls door game.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
