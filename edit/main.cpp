@@ -45,6 +45,13 @@ std::optional<config::DoorConfig> ReadConfig(const platform::Files& files) {
   return std::nullopt;
 }
 
+// Writes `table` to standard output as JSON or CSV; kReadFailed when it could not be written.
+int PrintTable(const edit::Table& table, bool json) {
+  const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+}
+
 // Writes the par of the days that are over to standard output.
 int ExportPar(const platform::Files& files, bool json) {
   if (!ReadConfig(files)) return kUsage;
@@ -56,9 +63,7 @@ int ExportPar(const platform::Files& files, bool json) {
     std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
     return kReadFailed;
   }
-  const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+  return PrintTable(table, json);
 }
 
 // Writes one export to standard output.
@@ -86,9 +91,7 @@ int Export(const platform::Files& files, const std::string& what, bool json) {
     std::cerr << "cw_edit: " << e.what() << " (error " << e.number() << ")\n";
     return kReadFailed;
   }
-  const std::string text = json ? edit::WriteJson(table) : edit::WriteCsv(table);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? kDone : kReadFailed;
+  return PrintTable(table, json);
 }
 
 // Writes the web page of the month (or of the league) to standard output, or whole to

@@ -162,10 +162,11 @@ fs::path TemporaryName(const fs::path& target, int attempt) {
           std::to_string(ts.tv_nsec) + "." + std::to_string(attempt) + ".tmp");
 }
 
-// Takes the exclusive lock on `fd` if no other holder has it; false when refused.
-bool TryLockExclusive(int fd) {
+// Takes a whole-file lock of `type` (F_WRLCK or F_RDLCK) on `fd` if no other holder's lock
+// stands in its way; false when refused.
+bool TryLock(int fd, short type) {
   struct flock fl {};
-  fl.l_type = F_WRLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;
@@ -176,18 +177,14 @@ bool TryLockExclusive(int fd) {
   return true;
 }
 
+// Takes the exclusive lock on `fd` if no other holder has it; false when refused.
+bool TryLockExclusive(int fd) {
+  return TryLock(fd, F_WRLCK);
+}
+
 // Takes a read lock on `fd` unless a writer holds the exclusive lock; false when refused.
 bool TryLockShared(int fd) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;
-  fl.l_pid = 0;
-  while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return TryLock(fd, F_RDLCK);
 }
 
 // A new file under a temporary name beside its target, held with an exclusive lock from

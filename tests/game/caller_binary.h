@@ -306,6 +306,15 @@ class CallerBinary : public ::testing::Test {
         << caller.Dump();
     EXPECT_EQ(caller.Finish(), 0);
   }
+  // Places the first two number cards of hand 1 in the corners (200 points in the record)
+  // and sees the cursor come back to cell 5: the door answered both keys.
+  static void PlaceTwoCards(CallerSession& caller) {
+    boardtest::Keys k;
+    caller.Type(k.Space(1).Space(4).To(5).Take());
+    ASSERT_TRUE(caller.WaitFor([&] {
+      return caller.screen.Text(game::CursorRowOf(5), game::CursorColOf(5), 1) == "\xFE";
+    })) << caller.Dump();
+  }
   // Plays from the opening screen to a freshly dealt board.
   void ToTheBoard(CallerSession& caller) {
     ASSERT_TRUE(caller.WaitForText(23, "Press Any Key to continue")) << caller.Dump();

@@ -39,14 +39,6 @@ const std::string kWill = "\xFB", kDo = "\xFD", kSb = "\xFA", kSe = "\xF0";
 class Door32Binary : public CallerBinary {
  protected:
   Door32Binary() { WriteConfig("DOOR32.SYS"); }
-  // Places two number cards in the corners of hand 1: 200 points in the record.
-  void TwoCards(CallerSession& caller) {
-    Keys k;
-    caller.Type(k.Space(1).Space(4).To(5).Take());
-    ASSERT_TRUE(caller.WaitFor([&] {
-      return caller.screen.Text(game::CursorRowOf(5), game::CursorColOf(5), 1) == "\xFE";
-    })) << caller.Dump();
-  }
 };
 
 TEST_F(Door32Binary, TelnetCallerNegotiatesMidPlayPlaysAHandAndLeaves) {
@@ -79,7 +71,7 @@ TEST_F(Door32Binary, TelnetCallerNegotiatesMidPlayPlaysAHandAndLeaves) {
 TEST_F(Door32Binary, Utf8CallerGetsValidUtf8WithTheBoardsBoxCharacters) {
   SocketCaller caller(dir.path(), CallerLink{.telnet = true, .utf8 = true});
   ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
-  ASSERT_NO_FATAL_FAILURE(TwoCards(caller));
+  ASSERT_NO_FATAL_FAILURE(PlaceTwoCards(caller));
   caller.HangUp();
   EXPECT_EQ(caller.Finish(), 0);
   EXPECT_TRUE(platform::Utf8ToCp437(caller.wire).has_value()) << "the whole stream is UTF-8";
@@ -139,7 +131,7 @@ class StalledCaller : public Door32Binary {
   // Plays to the board, places two cards, then stops reading and sends cursor keys.
   void Stall(SocketCaller& caller) {
     ASSERT_NO_FATAL_FAILURE(ToTheBoard(caller));
-    ASSERT_NO_FATAL_FAILURE(TwoCards(caller));
+    ASSERT_NO_FATAL_FAILURE(PlaceTwoCards(caller));
     std::string moves;
     for (int i = 0; i < 3000; ++i) moves += "26";
     caller.Type(moves);

@@ -74,14 +74,6 @@ class WatchBinary : public CallerBinary {
     ASSERT_TRUE(viewer.WaitFor("Node " + node)) << viewer.Screen();
     EXPECT_GT(StatusMinutes(viewer.Screen()), 50) << viewer.Screen();
   }
-  // The caller moves on the board: the door answers every key.
-  static void PlacesTwoCards(CallerSession& caller) {
-    Keys k;
-    caller.Type(k.Space(1).Space(4).To(5).Take());
-    ASSERT_TRUE(caller.WaitFor([&] {
-      return caller.screen.Text(game::CursorRowOf(5), game::CursorColOf(5), 1) == "\xFE";
-    })) << caller.Dump();
-  }
 };
 
 TEST_F(WatchBinary, TheSysopWatchesAPseudoTerminalCallerChatsAndForcesTheCallerOff) {
@@ -143,7 +135,7 @@ TEST_F(WatchBinary, TheSysopWatchesAPseudoTerminalCallerChatsAndForcesTheCallerO
         << viewer.Screen();
   }
   ASSERT_NO_FATAL_FAILURE(caller.WaitForText(3, "ANN LEE"));
-  ASSERT_NO_FATAL_FAILURE(PlacesTwoCards(caller));
+  ASSERT_NO_FATAL_FAILURE(PlaceTwoCards(caller));
 
   // F10 from a viewer attached again: the caller is forced off and the viewer says so.
   cwtest::TmuxSession viewer(dir.path(), Viewing("1"));
@@ -190,7 +182,7 @@ TEST_F(WatchBinary, ASocketCallersRunIsWatchedAndAKilledRunsSocketIsReplaced) {
     viewer.Press("C-]");
     ASSERT_TRUE(viewer.WaitFor("exit status 0")) << viewer.Screen();
   }
-  ASSERT_NO_FATAL_FAILURE(PlacesTwoCards(caller));
+  ASSERT_NO_FATAL_FAILURE(PlaceTwoCards(caller));
   caller.HangUp();
   EXPECT_EQ(caller.WaitForExit(kPatience), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "CWNODE1.SCK"));
