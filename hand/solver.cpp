@@ -63,8 +63,11 @@ class Memo {
     int16_t q = 0;  // 0: a free slot (cards are 1-52)
   };
   size_t Slot(uint64_t board, int q) const {
-    uint64_t h = (board ^ static_cast<uint64_t>(q) << 58) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h >> 20) & (slots_.size() - 1);
+    // Every bit of the board and the card must reach the slot bits: a full 64-bit mix.
+    uint64_t h = board ^ static_cast<uint64_t>(q) * 0xD6E8FEB86659FD93ULL;
+    h = (h ^ h >> 32) * 0xD6E8FEB86659FD93ULL;
+    h = (h ^ h >> 32) * 0xD6E8FEB86659FD93ULL;
+    return static_cast<size_t>(h ^ h >> 32) & (slots_.size() - 1);
   }
   void Insert(uint64_t board, int q, int points) {
     size_t i = Slot(board, q);
@@ -220,19 +223,11 @@ class Search {
       }
     }
     std::vector<Board> out;
-    std::array<int, 11> take{};  // how many of each value go
-    auto values = [&](auto&& self, int v, int sum) -> void {
-      if (v > 10) {
-        if (sum > 0 && sum % kRemovalSum == 0 && Splits(take)) Spread(b, count, take, out);
-        return;
-      }
-      for (int n = 0; n <= total[v]; ++n) {
-        take[v] = n;
-        self(self, v + 1, sum + n * v);
-      }
-      take[v] = 0;
-    };
-    values(values, 1, 0);
+    for (uint64_t packed : Takes(total)) {
+      std::array<int, 11> take{};
+      for (int v = 10; v >= 1; --v, packed >>= 5) take[v] = static_cast<int>(packed & 31);
+      Spread(b, count, take, out);
+    }
     return out;
   }
 
@@ -290,6 +285,7 @@ class Search {
       left_{};  // court cards from q on, by kind  // the most points any line from card q makes
   Memo memo_;
   std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
+  std::unordered_map<uint64_t, std::vector<uint64_t>> takes_;  // see Takes
   uint64_t cap_ = 0;
   bool capped_ = false;
 
@@ -297,6 +293,34 @@ class Search {
   void Remember(uint64_t key, int q, int points) {
     memo_.Put(key, q, points);
     if (cap_ != 0 && memo_.size() >= cap_) throw Capped{};
+  }
+
+  // The counts of each value (packed five bits a value) that can go from cards of the value
+  // counts `total`: at least one card, splitting into sets worth ten. Worked out once for each
+  // `total` met.
+  const std::vector<uint64_t>& Takes(const std::array<int, 11>& total) {
+    uint64_t key = 0;
+    for (int v = 1; v <= 10; ++v) key = key << 5 | static_cast<uint64_t>(total[v]);
+    if (auto it = takes_.find(key); it != takes_.end()) return it->second;
+    std::vector<uint64_t> list;
+    std::array<int, 11> take{};
+    auto values = [&](auto&& self, int v, int sum) -> void {
+      if (v > 10) {
+        if (sum > 0 && sum % kRemovalSum == 0 && Splits(take)) {
+          uint64_t packed = 0;
+          for (int w = 1; w <= 10; ++w) packed = packed << 5 | static_cast<uint64_t>(take[w]);
+          list.push_back(packed);
+        }
+        return;
+      }
+      for (int n = 0; n <= total[v]; ++n) {
+        take[v] = n;
+        self(self, v + 1, sum + n * v);
+      }
+      take[v] = 0;
+    };
+    values(values, 1, 0);
+    return takes_.emplace(key, std::move(list)).first->second;
   }
 
   // Whether cards of these value counts split into sets worth ten each.
