@@ -358,32 +358,38 @@ class Search {
   static void Spread(const Board& b, const std::array<std::array<int, 11>, 4>& count,
                      const std::array<int, 11>& take, std::vector<Board>& out) {
     std::array<std::array<int, 11>, 4> from{};  // how many of each value go from each kind
-    auto walk = [&](auto&& self, int v, int kind, int need) -> void {
-      if (v > 10) {
+    std::array<int, 10> values{};  // the values that go, so values that stay cost nothing
+    int n = 0;
+    for (int v = 1; v <= 10; ++v) {
+      if (take[v] > 0) values[n++] = v;
+    }
+    auto walk = [&](auto&& self, int i, int kind, int need) -> void {
+      if (i == n) {
         Board r = b;
         for (int k = 0; k < 4; ++k) {
           std::array<int, 11> go = from[k];
           for (int cell : kKindCells[k]) {
-            if (r[cell] >= 1 && r[cell] < kJack && go[r[cell]] > 0) --go[r[cell]], r[cell] = 0;
+            const int v = r[cell];
+            if (v >= 1 && v < kJack && go[v] > 0) --go[v], r[cell] = 0;
           }
         }
         out.push_back(r);
         return;
       }
-      if (kind == 3) {  // the last kind takes what is left
-        if (need > count[3][v]) return;
-        from[3][v] = need;
-        self(self, v + 1, 0, take[v + 1 > 10 ? 10 : v + 1] * (v < 10));
-        from[3][v] = 0;
-        return;
-      }
-      for (int n = 0; n <= std::min(need, count[kind][v]); ++n) {
-        from[kind][v] = n;
-        self(self, v, kind + 1, need - n);
+      const int v = values[i];
+      int rest = 0;  // cards of v in the kinds after this one
+      for (int k = kind + 1; k < 4; ++k) rest += count[k][v];
+      for (int m = std::max(0, need - rest); m <= std::min(need, count[kind][v]); ++m) {
+        from[kind][v] = m;
+        if (m == need) {
+          self(self, i + 1, 0, i + 1 < n ? take[values[i + 1]] : 0);
+        } else {
+          self(self, i, kind + 1, need - m);
+        }
       }
       from[kind][v] = 0;
     };
-    walk(walk, 1, 0, take[1]);
+    walk(walk, 0, 0, n > 0 ? take[values[0]] : 0);
   }
 };
 
