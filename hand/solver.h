@@ -22,7 +22,7 @@ struct Solution {
 
 // A cap on the positions one hand's search may remember (each takes 16 bytes of table at
 // most twice over): past it the par is left unknown rather than the machine run out.
-inline constexpr uint64_t kDefaultMaxPositions = 20'000'000;
+inline constexpr uint64_t kDefaultMaxPositions = 8'000'000;
 
 // The best play from `from` (a position between moves: placing, or at the start of a
 // removal phase with nothing marked), dealing no card past deck entry `lastCard`. For a new
