@@ -29,7 +29,7 @@ Table ParExport(const platform::Files& files, int today) {
     for (int h = 1; h <= game::HandsRecord::kHands; ++h) {
       table.rows.push_back({{std::to_string(day), true},
                             {std::to_string(h), true},
-                            {std::to_string(par.hand[h]), true}});
+                            {par.hand[h] < 0 ? "" : std::to_string(par.hand[h]), true}});
     }
   }
   return table;

@@ -34,6 +34,11 @@ std::string PointsText(vrl::Door& d, int64_t points) {
   return vrl::Dollar(d, std::to_string(points));
 }
 
+// A par sum, or "?" when a hand's search gave up before its par was known.
+std::string SumText(vrl::Door& d, int sum) {
+  return sum < 0 ? "?" : PointsText(d, sum);
+}
+
 }  // namespace
 
 void ParScreen(vrl::Door& d, const Tournament& t) {
@@ -54,9 +59,9 @@ void ParScreen(vrl::Door& d, const Tournament& t) {
     waiting = waiting || !par.ready;
     std::string line = Right(std::to_string(day), 3);
     line += Right(PointsText(d, t.Player.DayScore[day].Whole()), 8);
-    line += Right(!par.ready ? "..." : played > 0 ? PointsText(d, par.Sum(played)) : "-", 9);
+    line += Right(!par.ready ? "..." : played > 0 ? SumText(d, par.Sum(played)) : "-", 9);
     line += Right(PointsText(d, t.Champions.DayChampScore[day].Whole()), 8);
-    line += Right(par.ready ? PointsText(d, par.Sum(10)) : "...", 8);
+    line += Right(par.ready ? SumText(d, par.Sum(10)) : "...", 8);
     d.OutLine = line;
     vrl::PrintAt(d, row, col, 15, 0, 0);
   }

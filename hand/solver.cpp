@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace hand {
 
@@ -20,28 +20,70 @@ constexpr std::array<std::array<int, 4>, 4> kKindCells = {{
 // The board as card values per cell (0 empty).
 using Board = std::array<int8_t, kCells + 1>;
 
-// A remembered position: the board in canonical form and the next card.
-struct Key {
-  uint64_t board;
-  int q;
-  bool operator==(const Key&) const = default;
-};
-struct KeyHash {
-  size_t operator()(const Key& k) const {
-    return std::hash<uint64_t>()(k.board * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(k.q));
-  }
-};
-
 // The canonical form of a board: each kind's four values sorted, four bits each.
 uint64_t Canonical(const Board& b) {
   uint64_t key = 0;
   for (const auto& cells : kKindCells) {
-    std::array<int8_t, 4> v = {b[cells[0]], b[cells[1]], b[cells[2]], b[cells[3]]};
-    std::sort(v.begin(), v.end());
-    for (int8_t x : v) key = key << 4 | static_cast<uint64_t>(x);
+    int8_t v0 = b[cells[0]], v1 = b[cells[1]], v2 = b[cells[2]], v3 = b[cells[3]];
+    // A sorting network for four.
+    if (v0 > v1) std::swap(v0, v1);
+    if (v2 > v3) std::swap(v2, v3);
+    if (v0 > v2) std::swap(v0, v2);
+    if (v1 > v3) std::swap(v1, v3);
+    if (v1 > v2) std::swap(v1, v2);
+    key = key << 16 | uint64_t(v0) << 12 | uint64_t(v1) << 8 | uint64_t(v2) << 4 | uint64_t(v3);
   }
   return key;
 }
+
+// The remembered positions: canonical board and next card to the most points, in one flat
+// open-addressed table (no node per entry, one probe run per look-up).
+class Memo {
+ public:
+  Memo() : slots_(1u << 12) {}
+  // The remembered points of (board, q), or -1.
+  int Find(uint64_t board, int q) const {
+    for (size_t i = Slot(board, q);; i = (i + 1) & (slots_.size() - 1)) {
+      const Entry& e = slots_[i];
+      if (e.q == 0) return -1;
+      if (e.board == board && e.q == q) return e.points;
+    }
+  }
+  void Put(uint64_t board, int q, int points) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    Insert(board, q, points);
+    ++size_;
+  }
+  uint64_t size() const { return size_; }
+
+ private:
+  struct Entry {
+    uint64_t board = 0;
+    int32_t points = 0;
+    int16_t q = 0;  // 0: a free slot (cards are 1-52)
+  };
+  size_t Slot(uint64_t board, int q) const {
+    // Every bit of the board and the card must reach the slot bits: a full 64-bit mix.
+    uint64_t h = board ^ static_cast<uint64_t>(q) * 0xD6E8FEB86659FD93ULL;
+    h = (h ^ h >> 32) * 0xD6E8FEB86659FD93ULL;
+    h = (h ^ h >> 32) * 0xD6E8FEB86659FD93ULL;
+    return static_cast<size_t>(h ^ h >> 32) & (slots_.size() - 1);
+  }
+  void Insert(uint64_t board, int q, int points) {
+    size_t i = Slot(board, q);
+    while (slots_[i].q != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Entry{board, points, static_cast<int16_t>(q)};
+  }
+  void Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Entry& e : old) {
+      if (e.q != 0) Insert(e.board, e.q, e.points);
+    }
+  }
+  std::vector<Entry> slots_;
+  uint64_t size_ = 0;
+};
 
 // The first empty cell of a kind, or 0.
 int EmptyCellOf(const Board& b, int kind) {
@@ -66,13 +108,7 @@ bool Won(const Board& b) {
   return true;
 }
 
-// One board a removal phase can leave: the sets of cells removed, in removal order.
-struct Removal {
-  Board board;
-  std::vector<uint16_t> sets;  // bit c-1 for cell c
-};
-
-// Every set of number cards on `b` whose values sum to exactly ten.
+// Every set of number cards on `b` whose values sum to exactly ten, as bit c-1 for cell c.
 std::vector<uint16_t> TenSets(const Board& b) {
   std::vector<int> cells;
   for (int c = 1; c <= kCells; ++c) {
@@ -94,30 +130,31 @@ std::vector<uint16_t> TenSets(const Board& b) {
   return out;
 }
 
-// The distinct boards (by canonical form) a removal phase on the full board `b` can leave
-// with at least one set removed, each with one way to get there.
-std::vector<Removal> Removals(const Board& b) {
-  std::vector<Removal> out;
-  std::unordered_set<uint64_t> seen;
-  auto grow = [&](auto&& self, const Removal& from) -> void {
-    for (uint16_t set : TenSets(from.board)) {
-      Removal next = from;
-      for (int c = 1; c <= kCells; ++c) {
-        if (set & (1u << (c - 1))) next.board[c] = 0;
-      }
-      next.sets.push_back(set);
-      if (!seen.insert(Canonical(next.board)).second) continue;
-      out.push_back(next);
-      self(self, next);
-    }
-  };
-  grow(grow, Removal{b, {}});
-  return out;
+// Splits the cells of `removed` into sets worth ten each, in cell order; false if they
+// cannot be split so.
+bool SplitIntoTens(const Board& b, uint16_t removed, std::vector<uint16_t>& sets) {
+  if (removed == 0) return true;
+  Board only{};
+  for (int c = 1; c <= kCells; ++c) {
+    if (removed & (1u << (c - 1))) only[c] = b[c];
+  }
+  const int first = std::countr_zero(removed);
+  for (uint16_t set : TenSets(only)) {
+    if (!(set & (1u << first))) continue;  // the lowest cell lies in some set: try it first
+    sets.push_back(set);
+    if (SplitIntoTens(b, removed & ~set, sets)) return true;
+    sets.pop_back();
+  }
+  return false;
 }
+
+// Thrown when a search reaches its cap on positions.
+struct Capped {};
 
 class Search {
  public:
-  Search(const State& s, int lastCard) : lastCard_(std::min(lastCard, kCardsInDeck)) {
+  Search(const State& s, int lastCard, uint64_t cap)
+      : lastCard_(std::min(lastCard, kCardsInDeck)), cap_(cap) {
     for (int q = 1; q <= kCardsInDeck; ++q) value_[q] = static_cast<int8_t>(s.Deck[q].Value);
     // No line scores more than every card up to the one that would fill the last free wall,
     // and the bonus; a position that reaches this bound needs no further search.
@@ -147,29 +184,51 @@ class Search {
   // The most points from a placing position: card q is the current card.
   int Place(int q, Board& b) {
     if (q > lastCard_) return 0;
-    const Key key{Canonical(b), q};
-    if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+    const uint64_t key = Canonical(b);
+    if (int known = memo_.Find(key, q); known >= 0) return known;
     int best = 0;
-    for (const Choice& c : Choices(q, b)) {
-      best = std::max(best, Score(q, b, c.cell));
+    std::array<int, 4> cells;
+    const int n = Choices(q, b, cells);
+    for (int i = 0; i < n; ++i) {
+      best = std::max(best, Score(q, b, cells[i]));
       if (best == bound_[q]) break;
     }
-    memo_.emplace(key, best);
+    Remember(key, q, best);
     return best;
   }
 
   // The most points from a full board whose removal phase starts, card q waiting.
   int Remove(int q, Board& b) {
     if (q > lastCard_) return 0;
-    const Key key{Canonical(b), q};  // a full board is never a placing position
-    if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+    const uint64_t key = Canonical(b);  // a full board is never a placing position
+    if (int known = memo_.Find(key, q); known >= 0) return known;
     int best = 0;  // ending the phase with nothing removed blocks the hand
-    for (Removal& r : Removals(b)) {
-      best = std::max(best, Place(q, r.board));
+    for (Board& r : Removals(b)) {
+      best = std::max(best, Place(q, r));
       if (best == bound_[q]) break;
     }
-    memo_.emplace(key, best);
+    Remember(key, q, best);
     return best;
+  }
+
+  // The distinct boards (by canonical form) a removal phase on the full board `b` can leave
+  // with at least one set worth ten removed. A board left is fixed by how many cards of each
+  // value go from each kind of cell; the values removed must split into sets worth ten.
+  std::vector<Board> Removals(const Board& b) {
+    std::array<std::array<int, 11>, 4> count{};  // number cards by kind and value
+    std::array<int, 11> total{};
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int cell : kKindCells[kind]) {
+        if (b[cell] >= 1 && b[cell] < kJack) ++count[kind][b[cell]], ++total[b[cell]];
+      }
+    }
+    std::vector<Board> out;
+    for (uint64_t packed : Takes(total)) {
+      std::array<int, 11> take{};
+      for (int v = 10; v >= 1; --v, packed >>= 5) take[v] = static_cast<int>(packed & 31);
+      Spread(b, count, take, out);
+    }
+    return out;
   }
 
   // Points of placing card q into `cell` and playing on at best.
@@ -188,17 +247,14 @@ class Search {
     return points;
   }
 
-  struct Choice {
-    int cell;
-  };
-  // The cells worth trying for card q: one empty cell of each kind it may lie in. None when
-  // the hand is blocked (a court card whose walls are all taken).
-  std::vector<Choice> Choices(int q, const Board& b) const {
-    std::vector<Choice> out;
+  // The cells worth trying for card q, into `out`, and how many: one empty cell of each
+  // kind it may lie in. None when the hand is blocked (a court card whose walls are all taken).
+  int Choices(int q, const Board& b, std::array<int, 4>& out) const {
+    int n = 0;
     const int v = value_[q];
     if (v >= kJack) {
-      if (int cell = EmptyCellOf(b, KindOf(v))) out.push_back({cell});
-      return out;
+      if (int cell = EmptyCellOf(b, KindOf(v))) out[n++] = cell;
+      return n;
     }
     // The inner square first, then the walls with the most free cells to spare for the
     // court cards still to come: the lines that win are usually found first.
@@ -211,12 +267,13 @@ class Search {
     std::stable_sort(order.begin() + 1, order.end(),
                      [&](int x, int y) { return slack[x] > slack[y]; });
     for (int kind : order) {
-      if (int cell = EmptyCellOf(b, kind)) out.push_back({cell});
+      if (int cell = EmptyCellOf(b, kind)) out[n++] = cell;
     }
-    return out;
+    return n;
   }
 
   uint64_t positions() const { return memo_.size(); }
+  bool capped() const { return capped_; }
   int value(int q) const { return value_[q]; }
   int lastCard() const { return lastCard_; }
 
@@ -226,7 +283,114 @@ class Search {
   std::array<int, kCardsInDeck + 2> bound_{};
   std::array<std::array<int, 4>, kCardsInDeck + 2>
       left_{};  // court cards from q on, by kind  // the most points any line from card q makes
-  std::unordered_map<Key, int, KeyHash> memo_;
+  Memo memo_;
+  std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
+  std::unordered_map<uint64_t, std::vector<uint64_t>> takes_;  // see Takes
+  uint64_t cap_ = 0;
+  bool capped_ = false;
+
+  // Remembers a position; past the cap the search gives up (unwinding with what it has).
+  void Remember(uint64_t key, int q, int points) {
+    memo_.Put(key, q, points);
+    if (cap_ != 0 && memo_.size() >= cap_) throw Capped{};
+  }
+
+  // The counts of each value (packed five bits a value) that can go from cards of the value
+  // counts `total`: at least one card, splitting into sets worth ten. Worked out once for each
+  // `total` met.
+  const std::vector<uint64_t>& Takes(const std::array<int, 11>& total) {
+    uint64_t key = 0;
+    for (int v = 1; v <= 10; ++v) key = key << 5 | static_cast<uint64_t>(total[v]);
+    if (auto it = takes_.find(key); it != takes_.end()) return it->second;
+    std::vector<uint64_t> list;
+    std::array<int, 11> take{};
+    auto values = [&](auto&& self, int v, int sum) -> void {
+      if (v > 10) {
+        if (sum > 0 && sum % kRemovalSum == 0 && Splits(take)) {
+          uint64_t packed = 0;
+          for (int w = 1; w <= 10; ++w) packed = packed << 5 | static_cast<uint64_t>(take[w]);
+          list.push_back(packed);
+        }
+        return;
+      }
+      for (int n = 0; n <= total[v]; ++n) {
+        take[v] = n;
+        self(self, v + 1, sum + n * v);
+      }
+      take[v] = 0;
+    };
+    values(values, 1, 0);
+    return takes_.emplace(key, std::move(list)).first->second;
+  }
+
+  // Whether cards of these value counts split into sets worth ten each.
+  bool Splits(const std::array<int, 11>& take) {
+    uint64_t key = 0;
+    for (int v = 1; v <= 10; ++v) key = key << 5 | static_cast<uint64_t>(take[v]);
+    if (key == 0) return true;
+    if (auto it = splits_.find(key); it != splits_.end()) return it->second;
+    // The smallest value left lies in some set: try each set of the counts that holds it.
+    int low = 1;
+    while (take[low] == 0) ++low;
+    std::array<int, 11> left = take;
+    --left[low];
+    bool ok = false;
+    auto walk = [&](auto&& self, int from, int sum) -> void {
+      if (ok) return;
+      if (sum == kRemovalSum) {
+        ok = Splits(left);
+        return;
+      }
+      for (int v = from; v <= kRemovalSum - sum; ++v) {
+        if (left[v] == 0) continue;
+        --left[v];
+        self(self, v, sum + v);
+        ++left[v];
+        if (ok) return;
+      }
+    };
+    walk(walk, low, low);
+    splits_.emplace(key, ok);
+    return ok;
+  }
+
+  // Every way to take `take` cards of each value from the kinds holding them, as boards.
+  static void Spread(const Board& b, const std::array<std::array<int, 11>, 4>& count,
+                     const std::array<int, 11>& take, std::vector<Board>& out) {
+    std::array<std::array<int, 11>, 4> from{};  // how many of each value go from each kind
+    std::array<int, 10> values{};  // the values that go, so values that stay cost nothing
+    int n = 0;
+    for (int v = 1; v <= 10; ++v) {
+      if (take[v] > 0) values[n++] = v;
+    }
+    auto walk = [&](auto&& self, int i, int kind, int need) -> void {
+      if (i == n) {
+        Board r = b;
+        for (int k = 0; k < 4; ++k) {
+          std::array<int, 11> go = from[k];
+          for (int cell : kKindCells[k]) {
+            const int v = r[cell];
+            if (v >= 1 && v < kJack && go[v] > 0) --go[v], r[cell] = 0;
+          }
+        }
+        out.push_back(r);
+        return;
+      }
+      const int v = values[i];
+      int rest = 0;  // cards of v in the kinds after this one
+      for (int k = kind + 1; k < 4; ++k) rest += count[k][v];
+      for (int m = std::max(0, need - rest); m <= std::min(need, count[kind][v]); ++m) {
+        from[kind][v] = m;
+        if (m == need) {
+          self(self, i + 1, 0, i + 1 < n ? take[values[i + 1]] : 0);
+        } else {
+          self(self, i, kind + 1, need - m);
+        }
+      }
+      from[kind][v] = 0;
+    };
+    walk(walk, 0, 0, n > 0 ? take[values[0]] : 0);
+  }
 };
 
 // The board of a model state as values.
@@ -245,37 +409,42 @@ std::vector<Move> Line(Search& search, const State& from, int par) {
   bool removal = from.RemovalMode;
   for (;;) {
     if (removal) {
-      int target = -1;
-      Removal chosen;
-      for (Removal& r : Removals(b)) {
-        Board copy = r.board;
+      bool found = false;
+      Board chosen{};
+      for (Board& r : search.Removals(b)) {
+        Board copy = r;
         if (search.Place(q, copy) == left) {
           chosen = r;
-          target = left;
+          found = true;
           break;
         }
       }
-      if (target < 0) {  // nothing worth removing: ending the phase blocks the hand
+      if (!found) {  // nothing worth removing: ending the phase blocks the hand
         line.push_back(Move::EndRemoval());
         return line;
       }
-      for (uint16_t set : chosen.sets) {
+      uint16_t removed = 0;
+      for (int c = 1; c <= kCells; ++c) {
+        if (b[c] != 0 && chosen[c] == 0) removed |= uint16_t(1u << (c - 1));
+      }
+      std::vector<uint16_t> sets;
+      SplitIntoTens(b, removed, sets);
+      for (uint16_t set : sets) {
         for (int c = 1; c <= kCells; ++c) {
           if (set & (1u << (c - 1))) line.push_back(Move::Mark(c));
         }
       }
       line.push_back(Move::EndRemoval());
-      b = chosen.board;
+      b = chosen;
       removal = false;
       continue;
     }
     if (q > search.lastCard()) return line;
     int cell = 0;
-    for (const auto& c : search.Choices(q, b)) {
-      if (search.Score(q, b, c.cell) == left) {
-        cell = c.cell;
-        break;
-      }
+    std::array<int, 4> cells;
+    const int n = search.Choices(q, b, cells);
+    for (int i = 0; i < n && cell == 0; ++i) {
+      if (search.Score(q, b, cells[i]) == left) cell = cells[i];
     }
     if (cell == 0) return line;  // blocked: no move is left
     line.push_back(Move::Place(cell));
@@ -290,15 +459,20 @@ std::vector<Move> Line(Search& search, const State& from, int par) {
 
 }  // namespace
 
-Solution Solve(const State& from, int lastCard) {
-  Search search(from, lastCard);
+Solution Solve(const State& from, int lastCard, uint64_t maxPositions) {
+  Search search(from, lastCard, maxPositions);
   Board b = BoardOf(from);
   Solution out;
-  if (!Over(from)) {
-    out.par = from.RemovalMode ? search.Remove(from.NextCard, b) : search.Place(from.NextCard, b);
+  try {
+    if (!Over(from)) {
+      out.par = from.RemovalMode ? search.Remove(from.NextCard, b) : search.Place(from.NextCard, b);
+      out.line = Line(search, from, out.par);
+    }
+  } catch (const Capped&) {
+    out = Solution{};
+    out.known = false;
   }
   out.positions = search.positions();
-  if (!Over(from)) out.line = Line(search, from, out.par);
   return out;
 }
 
@@ -311,8 +485,9 @@ State NewHand(const std::vector<int>& values) {
   return s;
 }
 
-int Par(const std::vector<int>& values) {
-  return Solve(NewHand(values)).par;
+int Par(const std::vector<int>& values, uint64_t maxPositions) {
+  const Solution s = Solve(NewHand(values), kCardsInDeck, maxPositions);
+  return s.known ? s.par : -1;
 }
 
 }  // namespace hand

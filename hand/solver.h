@@ -17,15 +17,22 @@ struct Solution {
   int par = 0;             // the most points the position still allows
   std::vector<Move> line;  // moves from the position that score them (ending the hand)
   uint64_t positions = 0;  // distinct positions searched
+  bool known = true;       // false: the search reached its cap and gave up (par and line empty)
 };
+
+// A cap on the positions one hand's search may remember (each takes 16 bytes of table at
+// most twice over): past it the par is left unknown rather than the machine run out.
+inline constexpr uint64_t kDefaultMaxPositions = 8'000'000;
 
 // The best play from `from` (a position between moves: placing, or at the start of a
 // removal phase with nothing marked), dealing no card past deck entry `lastCard`. For a new
 // hand this is the deck's par. Deterministic: the same position always gives the same line.
-Solution Solve(const State& from, int lastCard = kCardsInDeck);
+// With `maxPositions` (0: no cap) the search gives up past that many positions.
+Solution Solve(const State& from, int lastCard = kCardsInDeck, uint64_t maxPositions = 0);
 
-// The par of a new hand dealt from `values` (deck entries 1-52 as card values 1-13).
-int Par(const std::vector<int>& values);
+// The par of a new hand dealt from `values` (deck entries 1-52 as card values 1-13), or -1
+// when its search reached `maxPositions` positions.
+int Par(const std::vector<int>& values, uint64_t maxPositions = kDefaultMaxPositions);
 
 // A new hand's state for a deck of card values 1-13 in dealing order.
 State NewHand(const std::vector<int>& values);

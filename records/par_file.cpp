@@ -46,6 +46,9 @@ std::span<const uint8_t> DayRecord(const platform::Bytes& hands, int day) {
   return std::span<const uint8_t>(hands).subspan(at, HandsRecord::kSize);
 }
 
+// The stored par of a hand whose search reached its cap.
+constexpr int kParUnknown = 0xFFFE;
+
 uint16_t Get16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
@@ -69,6 +72,10 @@ std::optional<Stored> DecodeParFile(const platform::Bytes& bytes) {
     std::memcpy(s.digest[day].data(), e, 32);
     for (int h = 1; h <= 10; ++h) {
       const int v = Get16(e + 32 + 2 * (h - 1));
+      if (v == kParUnknown) {
+        s.par[day][h] = -1;
+        continue;
+      }
       if (v > kMaxPar) return std::nullopt;
       s.par[day][h] = v;
     }
@@ -81,7 +88,8 @@ platform::Bytes EncodeParFile(const Stored& s) {
   for (int day = 1; day <= kParDays; ++day) {
     uint8_t* e = bytes.data() + 8 + kParEntrySize * (day - 1);
     std::memcpy(e, s.digest[day].data(), 32);
-    for (int h = 1; h <= 10; ++h) Put16(e + 32 + 2 * (h - 1), s.par[day][h]);
+    for (int h = 1; h <= 10; ++h)
+      Put16(e + 32 + 2 * (h - 1), s.par[day][h] < 0 ? kParUnknown : s.par[day][h]);
   }
   return bytes;
 }
@@ -127,7 +135,10 @@ ParDay ParOfDay(const HandsRecord& r) {
 
 int ParDay::Sum(int n) const {
   int sum = 0;
-  for (int h = 1; h <= n && h <= 10; ++h) sum += hand[h];
+  for (int h = 1; h <= n && h <= 10; ++h) {
+    if (hand[h] < 0) return -1;  // a hand whose search gave up: the sum is not known
+    sum += hand[h];
+  }
   return sum;
 }
 

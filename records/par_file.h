@@ -26,8 +26,8 @@ inline constexpr size_t kParFileSize = 8 + kParEntrySize * kParDays;
 // The par of every hand of one day, when it is known.
 struct ParDay {
   bool ready = false;
-  std::array<int, 11> hand{};  // hands 1-10; entry 0 unused
-  // The par of hands 1 to n together.
+  std::array<int, 11> hand{};  // hands 1-10 (-1: not known); entry 0 unused
+  // The par of hands 1 to n together, or -1 when one of them is not known.
   int Sum(int n) const;
 };
 using ParTable = std::array<ParDay, kParDays + 1>;  // days 1-31; entry 0 unused

@@ -48,6 +48,22 @@ TEST_F(ParFile, ADamagedFileIsMadeAgain) {
   }
 }
 
+// A hand whose search gave up is stored as not known: its day stays ready, and the sums that
+// take it in are not known either.
+TEST_F(ParFile, AHandNotKnownKeepsItsDayAndSpoilsItsSums) {
+  ASSERT_EQ(game::WorkOutPar(files, "CRTWALLS", 2), 1);
+  const std::string good = dir.Read("CRTWALLS.PAR");
+  const std::string third = "\xFE\xFF";  // hand 3 of day 1: the mark of a par not known
+  dir.Write("CRTWALLS.PAR", good.substr(0, 8 + 32 + 4) + third + good.substr(8 + 32 + 6));
+  const game::ParTable par = Read();
+  ASSERT_TRUE(par[1].ready);
+  EXPECT_EQ(par[1].hand[3], -1);
+  EXPECT_EQ(par[1].Sum(2), 14000);
+  EXPECT_EQ(par[1].Sum(3), -1);
+  EXPECT_EQ(par[1].Sum(10), -1);
+  EXPECT_FALSE(game::ParDue(files, "CRTWALLS", 2)) << "a par not known is not worked out again";
+}
+
 TEST_F(ParFile, ANewHandsFileLeavesTheParToBeWorkedOutAgain) {
   ASSERT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), 2);
   dir.Write("CRTWALLS.HND", tourtest::ParHands(31, 1));  // the month's new decks: day 1 blocks now

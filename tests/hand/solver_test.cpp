@@ -184,4 +184,29 @@ TEST(Par, BestLinesOfWholeDecksScoreTheParAndRepeat) {
   }
 }
 
+// A search capped below what a deck needs gives up: par not known, no line, and the
+// positions it remembered stay at the cap; a cap the deck stays within changes nothing.
+TEST(Par, ACappedSearchLeavesTheParUnknown) {
+  const std::vector<int> deck = {4,  13, 9, 8,  3, 4, 3,  11, 3,  11, 7, 9,  9,  2,  5,  11, 9, 7,
+                                 2,  6,  4, 5,  3, 5, 6,  1,  10, 10, 8, 12, 13, 6,  12, 1,  1, 13,
+                                 12, 1,  4, 11, 2, 5, 10, 7,  12, 13, 7, 8,  8,  10, 6,  2};
+  const State s = hand::NewHand(deck);
+  const hand::Solution whole = hand::Solve(s);
+  ASSERT_TRUE(whole.known);
+  ASSERT_GT(whole.positions, 20u);
+
+  const hand::Solution capped = hand::Solve(s, hand::kCardsInDeck, 20);
+  EXPECT_FALSE(capped.known);
+  EXPECT_EQ(capped.par, 0);
+  EXPECT_TRUE(capped.line.empty());
+  EXPECT_LE(capped.positions, 20u);
+  EXPECT_EQ(hand::Par(deck, 20), -1);
+
+  const hand::Solution roomy = hand::Solve(s, hand::kCardsInDeck, whole.positions * 2);
+  EXPECT_TRUE(roomy.known);
+  EXPECT_EQ(roomy.par, whole.par);
+  EXPECT_EQ(roomy.line, whole.line);
+  EXPECT_EQ(hand::Par(deck), whole.par);
+}
+
 }  // namespace
