@@ -121,9 +121,10 @@ int LastDayOver(int today) {
   return std::min(today - 1, kParDays);
 }
 
-ParDay ParOfDay(const HandsRecord& r) {
+ParDay ParOfDay(const HandsRecord& r, const std::function<bool()>& goOn) {
   ParDay day;
   for (int h = 1; h <= HandsRecord::kHands; ++h) {
+    if (goOn && !goOn()) return ParDay{};
     std::vector<int> values;
     for (int q = 1; q <= HandsRecord::kPositions; ++q)
       values.push_back(hand::CodeValue(r.At(h, q)));
@@ -187,7 +188,12 @@ int WorkOutPar(const platform::Files& files, const std::string& fileBase, int to
     }
     for (int day = 1; day <= LastDayOver(today); ++day) {
       if (!SoundDay(*hands, day) || EntryMatches(s, *hands, day)) continue;
-      s.par[day] = ParOfDay(DecodeHands(DayRecord(*hands, day))).hand;
+      const ParDay found = ParOfDay(DecodeHands(DayRecord(*hands, day)), [&] {
+        const auto now = ReadHands(files, fileBase);
+        return now && *now == *hands;
+      });
+      if (!found.ready) break;
+      s.par[day] = found.hand;
       s.digest[day] = DayDigest(DayRecord(*hands, day));
       files.ReplaceWhole(ParFileName(fileBase), EncodeParFile(s));
       ++worked;

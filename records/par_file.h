@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -46,12 +47,15 @@ int LastDayOver(int today);
 ParTable ReadPar(const platform::Files& files, const std::string& fileBase);
 
 // The par of each hand of one day's decks, found by the solver (may take seconds).
-ParDay ParOfDay(const HandsRecord& record);
+// `goOn`, when given, is asked before each hand: false stops the work and gives a day that
+// is not ready.
+ParDay ParOfDay(const HandsRecord& record, const std::function<bool()>& goOn = {});
 
 // Works out the par of every day before `today` that the par file lacks, writing the file
 // whole after each day. Takes the par lock first (FileBase + ".PLK") and gives up at once
-// when another process holds it. The number of days worked out, or -1 when the lock was
-// held.
+// when another process holds it. A worker whose hands file is removed or replaced stops
+// before its next hand: its work is no longer wanted. The number of days worked out, or -1
+// when the lock was held.
 int WorkOutPar(const platform::Files& files, const std::string& fileBase, int today);
 
 // Whether some day before `today` has a sound hands record but no par yet.

@@ -207,7 +207,9 @@ class TelnetClientCaller : public CallerSession {
     const fs::path script = dir / "run-door";
     {
       std::ofstream s(script);
-      s << "#!/bin/sh\ncd '" << dir.string() << "' && exec '" << Program() << "'\n";
+      // telnetd hands its program a bare environment: the test's own setting is said again.
+      s << "#!/bin/sh\ncd '" << dir.string() << "' && CRTWALLS_PAR=off exec '" << Program()
+        << "'\n";
     }
     fs::permissions(script, fs::perms::owner_all);
     sockaddr_in addr{};

@@ -35,6 +35,19 @@ TEST_F(ParFile, OnlyTheDaysThatAreOverAreWorkedOut) {
   EXPECT_FALSE(game::ParDue(files, "CRTWALLS", 1)) << "on the 1st no day is over";
 }
 
+// A worker's day whose work is called off (its hands file went away) is never taken for a
+// day worked out, and no hand is solved after the call.
+TEST_F(ParFile, WorkCalledOffLeavesTheDayNotReady) {
+  const std::string hands = dir.Read("CRTWALLS.HND");
+  const game::HandsRecord r = game::DecodeHands(std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(hands.data()), game::HandsRecord::kSize));
+  int asked = 0;
+  const game::ParDay day = game::ParOfDay(r, [&] { return ++asked < 4; });
+  EXPECT_FALSE(day.ready);
+  EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(game::ParOfDay(r, [] { return true; }).ready);
+}
+
 TEST_F(ParFile, ADamagedFileIsMadeAgain) {
   ASSERT_EQ(game::WorkOutPar(files, "CRTWALLS", 2), 1);
   const std::string good = dir.Read("CRTWALLS.PAR");
