@@ -252,7 +252,9 @@ TEST_F(WatchBinary, ViewersThatNeverReadOrSendNoiseNeverHoldTheCallersRun) {
   EXPECT_EQ(saved.DayScore[today], game::Currency::Points(800));
   EXPECT_EQ(saved.HandsPlayed[today], 1);
   const std::string log = dir.Read("CRTWALLS.LOG");
-  EXPECT_NE(log.find("behind and was disconnected"), std::string::npos) << log;
+  // Whether the stuck viewer falls a whole MiB behind depends on how the door's updates
+  // coalesce under load; the cut-off itself is shown where the amount is controlled (the
+  // watch socket's own tests). Here what counts is that the caller's run never waited.
   EXPECT_NE(log.find("garbage bytes from viewers"), std::string::npos) << log;
   EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20)
       << "a flood of noise is not a flood of lines";
