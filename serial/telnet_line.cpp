@@ -125,16 +125,21 @@ class TelnetLine : public Connection {
       case TELNET_EV_ERROR:
         line->broken_ = true;  // the protocol cannot go on: as good as a hang-up
         break;
-      case TELNET_EV_WARNING:
+      case TELNET_EV_WARNING: {
         // A subnegotiation past libtelnet's buffer: it goes on reading the rest as data,
         // so the rest is dropped up to its IAC SE. (libtelnet 0.23 reports the overflow with
         // error code 0, so its message is looked at too.)
-        if (event->error.errcode == TELNET_EOVERFLOW ||
+        // libtelnet leaves a warning's code outside its enum at times: read as a plain int.
+        static_assert(sizeof(int) == sizeof event->error.errcode);
+        int code = 0;
+        std::memcpy(&code, &event->error.errcode, sizeof code);
+        if (code == static_cast<int>(TELNET_EOVERFLOW) ||
             (event->error.msg != nullptr &&
              std::strstr(event->error.msg, "buffer size limit") != nullptr)) {
           line->inLongSubnegotiation_ = true;
         }
         break;
+      }
       case TELNET_EV_IAC:
         if (event->iac.cmd == TELNET_SE) line->inLongSubnegotiation_ = false;
         break;
