@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hand/solver.h"
+#include "tests/hand/hand_decks.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ using hand::Move;
 using hand::State;
 using K = hand::Event::Kind;
 
-// A whole deck of values: `first` in dealing order, then the rest of a real deck ascending.
-std::vector<int> Deck(const std::vector<int>& first) {
-  std::vector<int> left(14, 4);
-  for (int v : first) --left[v];
-  std::vector<int> deck = first;
-  for (int v = 1; v <= 13; ++v) deck.insert(deck.end(), std::max(left[v], 0), v);
-  deck.resize(hand::kCardsInDeck);
-  return deck;
-}
+using handtest::Deck;
 
 Event Placed(int cell, int card, int value) {
   return {K::kCardPlaced, cell, card, value};

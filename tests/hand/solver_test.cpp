@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "hand/model.h"
+#include "tests/hand/hand_decks.h"
 
 namespace {
 
 using hand::Move;
 using hand::State;
 
-// A whole deck of values: `first` in dealing order, then the rest of a real deck ascending.
-std::vector<int> Deck(const std::vector<int>& first) {
-  std::vector<int> left(14, 4);
-  for (int v : first) --left[v];
-  std::vector<int> deck = first;
-  for (int v = 1; v <= 13; ++v) deck.insert(deck.end(), std::max(left[v], 0), v);
-  deck.resize(hand::kCardsInDeck);
-  return deck;
-}
+using handtest::Deck;
 
 // A shuffled real deck.
 std::vector<int> RandomDeck(std::mt19937& rng) {
