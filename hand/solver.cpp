@@ -36,31 +36,48 @@ uint64_t Canonical(const Board& b) {
   return key;
 }
 
-// The remembered positions: canonical board and next card to the most points, in one flat
+// What a position is worth: the most points from it, or (not exact) a bound they cannot
+// exceed.
+struct Value {
+  int points = 0;
+  bool exact = true;
+};
+
+// The remembered positions: canonical board and next card to their value, in one flat
 // open-addressed table (no node per entry, one probe run per look-up).
 class Memo {
  public:
   Memo() : slots_(1u << 12) {}
-  // The remembered points of (board, q), or -1.
-  int Find(uint64_t board, int q) const {
+  // The remembered value of (board, q), if any.
+  bool Find(uint64_t board, int q, Value& out) const {
     for (size_t i = Slot(board, q);; i = (i + 1) & (slots_.size() - 1)) {
       const Entry& e = slots_[i];
-      if (e.q == 0) return -1;
-      if (e.board == board && e.q == q) return e.points;
+      if (e.q == 0) return false;
+      if (e.board == board && e.q == q) {
+        out = {e.points, e.exact != 0};
+        return true;
+      }
     }
   }
-  void Put(uint64_t board, int q, int points) {
+  // Remembers the value of (board, q), replacing one remembered before.
+  void Store(uint64_t board, int q, Value value) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
-    Insert(board, q, points);
-    ++size_;
+    size_t i = Slot(board, q);
+    while (slots_[i].q != 0 && !(slots_[i].board == board && slots_[i].q == q)) {
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    if (slots_[i].q == 0) ++size_;
+    slots_[i] = Entry{board, static_cast<uint16_t>(q), static_cast<uint16_t>(value.points),
+                      static_cast<uint8_t>(value.exact)};
   }
   uint64_t size() const { return size_; }
 
  private:
-  struct Entry {
+  struct Entry {  // 16 bytes: a table of millions stays as small as it can
     uint64_t board = 0;
-    int32_t points = 0;
-    int16_t q = 0;  // 0: a free slot (cards are 1-52)
+    uint16_t q = 0;  // 0: a free slot (cards are 1-52)
+    uint16_t points = 0;
+    uint8_t exact = 0;
   };
   size_t Slot(uint64_t board, int q) const {
     // Every bit of the board and the card must reach the slot bits: a full 64-bit mix.
@@ -69,16 +86,14 @@ class Memo {
     h = (h ^ h >> 32) * 0xD6E8FEB86659FD93ULL;
     return static_cast<size_t>(h ^ h >> 32) & (slots_.size() - 1);
   }
-  void Insert(uint64_t board, int q, int points) {
-    size_t i = Slot(board, q);
-    while (slots_[i].q != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Entry{board, points, static_cast<int16_t>(q)};
-  }
   void Grow() {
     std::vector<Entry> old(slots_.size() * 2);
     old.swap(slots_);
     for (const Entry& e : old) {
-      if (e.q != 0) Insert(e.board, e.q, e.points);
+      if (e.q == 0) continue;
+      size_t i = Slot(e.board, e.q);
+      while (slots_[i].q != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = e;
     }
   }
   std::vector<Entry> slots_;
@@ -148,22 +163,77 @@ bool SplitIntoTens(const Board& b, uint16_t removed, std::vector<uint16_t>& sets
   return false;
 }
 
+// The board of a model state as values.
+Board BoardOf(const State& s) {
+  Board b{};
+  for (int c = 1; c <= kCells; ++c) b[c] = static_cast<int8_t>(s.Deck[s.Cell[c]].Value);
+  return b;
+}
+
+// The positions the first searches for a line may open.
+constexpr uint64_t kFirstBudget = 20'000;
+
 // Thrown when a search reaches its cap on positions.
 struct Capped {};
 
+// One decision of a line: the current card put into `cell`, or the cells a removal phase
+// cleared (bit c-1 for cell c).
+struct Step {
+  bool removal = false;
+  int cell = 0;
+  uint16_t removed = 0;
+};
+
+// The number cards of a board as counts by value, three bits a value (at most four each).
+using Counts = uint32_t;
+
+Counts CountsOf(const Board& b) {
+  Counts m = 0;
+  for (int c = 1; c <= kCells; ++c) {
+    if (b[c] >= 1 && b[c] < kJack) m += Counts{1} << 3 * (b[c] - 1);
+  }
+  return m;
+}
+
+// A bounded search for a line scoring a target. A line scores the points of the cards it
+// places (and the bonus when it wins), so a position's points are bounded from above
+// cheaply: every card up to the one that completes the walls; the cards up to a court card
+// that finds its walls taken before the board is full; and the best of a relaxed hand (see
+// RelaxedPlace). Positions whose bound falls short of the target are left out. Every value
+// the search works out is such a bound, exact where nothing below was left out, so a search
+// that falls short leaves the next target; the remembered values serve every later search.
 class Search {
  public:
+  // The orders of trying the cells for a number card.
+  enum class Cells : uint8_t {
+    kInnerThenRoomiestWall,  // the inner square, then the walls with most room to spare
+    kTightestWallFirst,      // the walls with least room to spare first, the inner square last
+  };
+  // The orders of trying the boards a removal phase can leave.
+  enum class Boards : uint8_t {
+    kAsListed,          // by the values removed, fewest high cards first
+    kMostRemovedFirst,  // the emptiest boards first
+  };
+  struct Order {
+    Cells cells;
+    Boards boards;
+  };
+
   Search(const State& s, int lastCard, uint64_t cap)
-      : lastCard_(std::min(lastCard, kCardsInDeck)), cap_(cap) {
+      : lastCard_(std::min(lastCard, kCardsInDeck)),
+        first_(std::max<int>(s.NextCard, 1)),
+        cap_(cap) {
     for (int q = 1; q <= kCardsInDeck; ++q) value_[q] = static_cast<int8_t>(s.Deck[q].Value);
-    // No line scores more than every card up to the one that would fill the last free wall,
-    // and the bonus; a position that reaches this bound needs no further search.
     int need = 0;
     for (int c = 1; c <= kCells; ++c) {
-      if (WallValue(c) != 0 && s.Deck[s.Cell[c]].Value != WallValue(c)) ++need;
+      const int v = s.Deck[s.Cell[c]].Value;
+      if (WallValue(c) != 0 && v != WallValue(c)) ++need;
+      if (v >= kJack) ++courts0_;
     }
+    // No line scores more than every card up to the one that fills the last free wall, and
+    // the bonus.
     int last = lastCard_, bonus = 0;
-    for (int q = std::max<int>(s.NextCard, 1); q <= lastCard_; ++q) {
+    for (int q = first_; q <= lastCard_; ++q) {
       if (value_[q] >= kJack && --need == 0) {
         last = q;
         bonus = kWinBonus;
@@ -179,42 +249,62 @@ class Search {
       sum += PlacePoints(value_[q]);
       bound_[q] = sum;
     }
+    for (int q = first_; q <= lastCard_ + 1; ++q) {
+      prefix_[q + 1] = prefix_[q] + (q <= lastCard_ ? PlacePoints(value_[q]) : 0);
+      courts_[q + 1] = courts_[q] + (q <= lastCard_ && value_[q] >= kJack);
+    }
+    for (int c = 1; c <= kCells; ++c) {
+      if (const int v = s.Deck[s.Cell[c]].Value; v >= kJack) ++placed_[first_][KindOf(v)];
+    }
+    for (int q = first_; q <= lastCard_ + 1; ++q) {
+      placed_[q + 1] = placed_[q];
+      if (q <= lastCard_ && value_[q] >= kJack) ++placed_[q + 1][KindOf(value_[q])];
+    }
   }
 
-  // The most points from a placing position: card q is the current card.
-  int Place(int q, Board& b) {
-    if (q > lastCard_) return 0;
+  // The value of a placing position (card q current). A position whose bound falls short
+  // of the target is not searched: its bound is its value. Once a line reaches the target,
+  // or the budget is spent, the search unwinds at once (stopped()) and keeps nothing more.
+  Value Place(int q, Board& b) {
+    Reached(prefix_[std::min(q, lastCard_ + 1)]);
+    if (q > lastCard_) return {};  // the deck is through
+    // The quick bounds first: a position they rule out is not remembered.
+    int bound = std::min({bound_[q], UntilFull(q, b), RelaxedPlace(q, CountsOf(b), OnWalls(b))});
+    if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);
-    if (int known = memo_.Find(key, q); known >= 0) return known;
-    int best = 0;
+    if (Value known; memo_.Find(key, q, known)) {
+      if (known.exact || prefix_[q] + known.points < target_) return known;
+      bound = std::min(bound, known.points);
+    }
+    if (--budget_ == 0) return {};
+    Best best(bound);
     std::array<int, 4> cells;
     const int n = Choices(q, b, cells);
-    for (int i = 0; i < n; ++i) {
-      best = std::max(best, Score(q, b, cells[i]));
-      if (best == bound_[q]) break;
+    for (int i = 0; i < n && !best.Done(); ++i) {
+      path_.push_back(Step{false, cells[i], 0});
+      best.Add(Score(q, b, cells[i]));
+      path_.pop_back();
+      if (stopped()) return {};
     }
-    Remember(key, q, best);
-    return best;
+    return Remember(key, q, best.value());
   }
 
-  // The most points from a full board whose removal phase starts, card q waiting.
-  int Remove(int q, Board& b) {
-    if (q > lastCard_) return 0;
+  // The same for a full board whose removal phase starts, card q waiting.
+  Value Remove(int q, Board& b) {
+    Reached(prefix_[std::min(q, lastCard_ + 1)]);
+    if (q > lastCard_) return {};  // the deck is through
+    int bound = std::min(bound_[q], RelaxedRemove(q, CountsOf(b), OnWalls(b)));
+    if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);  // a full board is never a placing position
-    if (int known = memo_.Find(key, q); known >= 0) return known;
-    int best = 0;  // ending the phase with nothing removed blocks the hand
-    for (Board& r : Removals(b)) {
-      best = std::max(best, Place(q, r));
-      if (best == bound_[q]) break;
+    if (Value known; memo_.Find(key, q, known)) {
+      if (known.exact || prefix_[q] + known.points < target_) return known;
+      bound = std::min(bound, known.points);
     }
-    Remember(key, q, best);
-    return best;
-  }
-
-  // The distinct boards (by canonical form) a removal phase on the full board `b` can leave
-  // with at least one set worth ten removed. A board left is fixed by how many cards of each
-  // value go from each kind of cell; the values removed must split into sets worth ten.
-  std::vector<Board> Removals(const Board& b) {
+    if (--budget_ == 0) return {};
+    Best best(bound);  // ending the phase with nothing removed blocks the hand: none
+    // The boards left are worked out value set by value set. A set whose most hopeful
+    // board (each kind of wall freed as far as its values allow) falls short of the target
+    // leaves no board worth searching.
     std::array<std::array<int, 11>, 4> count{};  // number cards by kind and value
     std::array<int, 11> total{};
     for (int kind = 0; kind < 4; ++kind) {
@@ -222,29 +312,80 @@ class Search {
         if (b[cell] >= 1 && b[cell] < kJack) ++count[kind][b[cell]], ++total[b[cell]];
       }
     }
-    std::vector<Board> out;
-    for (uint64_t packed : Takes(total)) {
-      std::array<int, 11> take{};
-      for (int v = 10; v >= 1; --v, packed >>= 5) take[v] = static_cast<int>(packed & 31);
-      Spread(b, count, take, out);
+    const Counts m = CountsOf(b);
+    const std::vector<uint64_t>& takes = Takes(total);
+    std::vector<std::pair<int, uint64_t>> sets;  // cards removed (negated), values removed
+    sets.reserve(takes.size());
+    for (uint64_t packed : takes) {
+      int cards = 0;
+      for (uint64_t p = packed; p != 0; p >>= 5) cards += static_cast<int>(p & 31);
+      sets.push_back({order_.boards == Boards::kMostRemovedFirst ? -cards : 0, packed});
     }
-    return out;
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Board> boards;
+    for (const auto& [order, packed] : sets) {
+      std::array<int, 11> take{};
+      Counts gone = 0;
+      uint64_t p = packed;
+      for (int v = 10; v >= 1; --v, p >>= 5) {
+        take[v] = static_cast<int>(p & 31);
+        gone += Counts(take[v]) << 3 * (v - 1);
+      }
+      Walls hopeful = 0;
+      for (int kind = 1; kind <= 3; ++kind) {
+        int left = 0;
+        for (int v = 1; v <= 10; ++v) left += std::max(0, count[kind][v] - take[v]);
+        hopeful |= Walls(left) << 3 * (kind - 1);
+      }
+      const int most = std::min(bound_[q], RelaxedPlace(q, m - gone, hopeful));
+      if (prefix_[q] + most < target_) {
+        best.Add({most, false});
+        continue;
+      }
+      boards.clear();
+      Spread(b, count, take, boards);
+      for (Board& r : boards) {
+        uint16_t removed = 0;
+        for (int c = 1; c <= kCells; ++c) {
+          if (b[c] != r[c]) removed |= uint16_t(1u << (c - 1));
+        }
+        path_.push_back(Step{true, 0, removed});
+        best.Add(Place(q, r));
+        path_.pop_back();
+        if (stopped()) return {};
+        if (best.Done()) return Remember(key, q, best.value());
+      }
+    }
+    return Remember(key, q, best.value());
   }
 
-  // Points of placing card q into `cell` and playing on at best.
-  int Score(int q, Board& b, int cell) {
+  // Searches for a line scoring at least `target` points, trying cells in `order`, with
+  // `budget` positions to search (0: no end); stopped() tells whether it stopped short.
+  Value Root(const State& from, int target, Order order = {}, uint64_t budget = 0) {
+    target_ = target;
+    order_ = order;
+    budget_ = budget == 0 ? UINT64_MAX : budget;
+    Board b = BoardOf(from);
+    return from.RemovalMode ? Remove(from.NextCard, b) : Place(from.NextCard, b);
+  }
+
+  // The value of placing card q into `cell` and playing on.
+  Value Score(int q, Board& b, int cell) {
     const int v = value_[q];
     b[cell] = static_cast<int8_t>(v);
-    int points = PlacePoints(v);
+    Value after;
     if (v >= kJack && Won(b)) {
-      points += kWinBonus;
+      after.points = kWinBonus;
+      Reached(prefix_[q + 1] + kWinBonus);
     } else if (std::count(b.begin() + 1, b.end(), 0) == 0) {
-      points += Remove(q + 1, b);
+      after = Remove(q + 1, b);
     } else {
-      points += Place(q + 1, b);
+      after = Place(q + 1, b);
     }
     b[cell] = 0;
-    return points;
+    after.points += PlacePoints(v);
+    return after;
   }
 
   // The cells worth trying for card q, into `out`, and how many: one empty cell of each
@@ -256,16 +397,17 @@ class Search {
       if (int cell = EmptyCellOf(b, KindOf(v))) out[n++] = cell;
       return n;
     }
-    // The inner square first, then the walls with the most free cells to spare for the
-    // court cards still to come: the lines that win are usually found first.
-    std::array<int, 4> slack{};
+    // Which kind of cell comes first decides which lines are met first; no one order
+    // suits every deck, so each search of the round takes another (see Order).
+    std::array<int, 4> key{};  // by kind, lowest first
     for (int kind = 1; kind < 4; ++kind) {
-      for (int cell : kKindCells[kind]) slack[kind] += b[cell] == 0;
-      slack[kind] -= left_[q][kind];
+      int slack = -left_[q][kind];  // free cells to spare for the court cards to come
+      for (int cell : kKindCells[kind]) slack += b[cell] == 0;
+      key[kind] = order_.cells == Cells::kTightestWallFirst ? slack : -slack;
     }
+    key[0] = order_.cells == Cells::kTightestWallFirst ? kCells : -kCells;
     std::array<int, 4> order = {0, 1, 2, 3};
-    std::stable_sort(order.begin() + 1, order.end(),
-                     [&](int x, int y) { return slack[x] > slack[y]; });
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return key[x] < key[y]; });
     for (int kind : order) {
       if (int cell = EmptyCellOf(b, kind)) out[n++] = cell;
     }
@@ -273,26 +415,172 @@ class Search {
   }
 
   uint64_t positions() const { return memo_.size(); }
-  bool capped() const { return capped_; }
+  int best() const { return best_; }
+  bool found() const { return best_ >= target_; }
+  // Whether the last search stopped short: its target was met or its budget spent.
+  bool stopped() const { return found() || budget_ == 0; }
+  const std::vector<Step>& line() const { return line_; }
   int value(int q) const { return value_[q]; }
-  int lastCard() const { return lastCard_; }
 
  private:
   int lastCard_;
+  int first_;  // the position's current card
   std::array<int8_t, kCardsInDeck + 1> value_{};
-  std::array<int, kCardsInDeck + 2> bound_{};
-  std::array<std::array<int, 4>, kCardsInDeck + 2>
-      left_{};  // court cards from q on, by kind  // the most points any line from card q makes
+  std::array<int, kCardsInDeck + 2> bound_{};   // the most points any line from card q makes
+  std::array<int, kCardsInDeck + 3> prefix_{};  // points of the cards from first_ to q-1
+  std::array<int, kCardsInDeck + 3> courts_{};  // court cards from first_ to q-1
+  int courts0_ = 0;                             // court cards on the position's board
+  std::array<std::array<int, 4>, kCardsInDeck + 3> placed_{};  // court cards on the board by kind
+  std::array<std::array<int, 4>, kCardsInDeck + 2> left_{};    // court cards from q on, by kind
   Memo memo_;
+  std::unordered_map<uint64_t, int> relaxed_;  // the relaxed hand's positions to their best
   std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
   std::unordered_map<uint64_t, std::vector<uint64_t>> takes_;  // see Takes
   uint64_t cap_ = 0;
-  bool capped_ = false;
+  int best_ = -1;   // the points of the best line found
+  int target_ = 0;  // the points the search is after
+  Order order_{};
+  uint64_t budget_ = UINT64_MAX;   // positions the search may still open
+  std::vector<Step> path_, line_;  // the line being searched, and the best one
 
-  // Remembers a position; past the cap the search gives up (unwinding with what it has).
-  void Remember(uint64_t key, int q, int points) {
-    memo_.Put(key, q, points);
+  // A line reached `points`: when it beats the best, it is the best.
+  void Reached(int points) {
+    if (points > best_) {
+      best_ = points;
+      line_ = path_;
+    }
+  }
+
+  // Remembers a position's value and returns it; past the cap the search gives up.
+  Value Remember(uint64_t key, int q, Value value) {
+    memo_.Store(key, q, value);
     if (cap_ != 0 && memo_.size() >= cap_) throw Capped{};
+    return value;
+  }
+
+  // The value of a position from those of its moves: exact when no bound among them
+  // exceeds the best exact one, or when that reaches the position's own bound.
+  class Best {
+   public:
+    explicit Best(int bound) : bound_(bound) {}
+    void Add(Value v) { (v.exact ? exact_ : any_) = std::max(v.exact ? exact_ : any_, v.points); }
+    bool Done() const { return exact_ >= bound_; }
+    Value value() const { return {std::max(exact_, any_), exact_ >= any_ || exact_ >= bound_}; }
+
+   private:
+    int bound_;
+    int exact_ = 0, any_ = 0;
+  };
+
+  // The most points up to the next full board when a court card meets its walls taken on
+  // the way there (the cards until then are dealt whatever the line), else more than any.
+  int UntilFull(int q, const Board& b) const {
+    std::array<int, 4> free{};
+    int cells = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int cell : kKindCells[kind]) free[kind] += b[cell] == 0;
+      cells += free[kind];
+    }
+    for (int p = q; p < q + cells && p <= lastCard_; ++p) {
+      if (value_[p] >= kJack && --free[KindOf(value_[p])] < 0) return prefix_[p] - prefix_[q];
+    }
+    return bound_[q];
+  }
+
+  // Number cards on the walls of each kind, three bits a kind (kinds 1-3).
+  using Walls = uint32_t;
+  static int WallsOf(Walls w, int kind) { return (w >> 3 * (kind - 1)) & 7; }
+
+  // The relaxed hand: the number cards on the board by value, and how many of them lie on
+  // each kind of wall, but not which: a number card goes to the inner square while it has
+  // room, else to a wall of a kind the search picks, and a removal frees the walls the
+  // search picks first, whatever the values removed. Every line of the real hand is one of
+  // it with no more number cards on any kind of wall, so its best is an upper bound.
+  int RelaxedPlace(int q, Counts m, Walls w) {
+    int n = 0;
+    for (int v = 1; v <= 10; ++v) n += (m >> 3 * (v - 1)) & 7;
+    const int onWalls = WallsOf(w, 1) + WallsOf(w, 2) + WallsOf(w, 3);
+    int points = 0;
+    for (;; ++q) {
+      if (q > lastCard_) return points;
+      const int courts = courts0_ + courts_[q];
+      if (courts + n == kCells) return points + RelaxedRemove(q, m, w);
+      const int v = value_[q];
+      if (v >= kJack) {
+        const int kind = KindOf(v);
+        if (4 - courtsOf(q, kind) - WallsOf(w, kind) < 1) return points;
+        points += kCourtCardPoints;
+        if (courts + 1 == 12) return points + kWinBonus;
+        continue;
+      }
+      m += Counts{1} << 3 * (v - 1);
+      ++n;
+      points += kNumberCardPoints;
+      if (n - 1 - onWalls < 4) continue;  // the inner square had room
+      return points + RelaxedToWall(q + 1, m, w);
+    }
+  }
+
+  // The relaxed hand's best after a number card (already counted in `m`) went to a wall of
+  // a kind with room, card q waiting.
+  int RelaxedToWall(int q, Counts m, Walls w) {
+    const uint64_t key = uint64_t(q) << 48 | uint64_t(1) << 47 | uint64_t(w) << 32 | m;
+    if (auto it = relaxed_.find(key); it != relaxed_.end()) return it->second;
+    int best = 0;
+    for (int kind = 1; kind <= 3; ++kind) {
+      if (4 - courtsOf(q, kind) - WallsOf(w, kind) < 1) continue;
+      best = std::max(best, RelaxedPlace(q, m, w + (Walls{1} << 3 * (kind - 1))));
+      if (best >= bound_[std::min(q, kCardsInDeck + 1)]) break;
+    }
+    relaxed_.emplace(key, best);
+    return best;
+  }
+
+  // The relaxed hand's best from a full board, card q waiting.
+  int RelaxedRemove(int q, Counts m, Walls w) {
+    if (q > lastCard_) return 0;
+    const uint64_t key = uint64_t(q) << 48 | uint64_t(w) << 32 | m;
+    if (auto it = relaxed_.find(key); it != relaxed_.end()) return it->second;
+    std::array<int, 11> total{};
+    for (int v = 1; v <= 10; ++v) total[v] = (m >> 3 * (v - 1)) & 7;
+    const int w1 = WallsOf(w, 1), w2 = WallsOf(w, 2), w3 = WallsOf(w, 3);
+    int best = 0;
+    for (uint64_t packed : Takes(total)) {
+      Counts gone = 0;
+      int r = 0;
+      for (int v = 10; v >= 1; --v, packed >>= 5) {
+        gone += Counts(packed & 31) << 3 * (v - 1);
+        r += static_cast<int>(packed & 31);
+      }
+      // Free as many wall cells as the cards removed, in every spread over the kinds.
+      const int free = std::min(r, w1 + w2 + w3);
+      for (int f1 = std::max(0, free - w2 - w3); f1 <= std::min(free, w1); ++f1) {
+        for (int f2 = std::max(0, free - f1 - w3); f2 <= std::min(free - f1, w2); ++f2) {
+          const int f3 = free - f1 - f2;
+          const Walls left = Walls(w1 - f1) | Walls(w2 - f2) << 3 | Walls(w3 - f3) << 6;
+          best = std::max(best, RelaxedPlace(q, m - gone, left));
+          if (best >= bound_[q]) break;
+        }
+        if (best >= bound_[q]) break;
+      }
+      if (best >= bound_[q]) break;
+    }
+    relaxed_.emplace(key, best);
+    return best;
+  }
+
+  // Court cards of `kind` on the board when card q is current.
+  int courtsOf(int q, int kind) const { return placed_[q][kind]; }
+
+  // Number cards on each kind of wall of `b`.
+  static Walls OnWalls(const Board& b) {
+    Walls w = 0;
+    for (int kind = 1; kind <= 3; ++kind) {
+      for (int cell : kKindCells[kind]) {
+        if (b[cell] >= 1 && b[cell] < kJack) w += Walls{1} << 3 * (kind - 1);
+      }
+    }
+    return w;
   }
 
   // The counts of each value (packed five bits a value) that can go from cards of the value
@@ -393,80 +681,69 @@ class Search {
   }
 };
 
-// The board of a model state as values.
-Board BoardOf(const State& s) {
-  Board b{};
-  for (int c = 1; c <= kCells; ++c) b[c] = static_cast<int8_t>(s.Deck[s.Cell[c]].Value);
-  return b;
-}
-
-// Follows the best choices from the position and writes them down as model moves.
-std::vector<Move> Line(Search& search, const State& from, int par) {
+// The steps of a line as model moves: a removal marks its sets worth ten one after another
+// and ends the phase. A line that stops on a full board ends the phase there (the hand
+// blocks).
+std::vector<Move> Line(const State& from, const std::vector<Step>& steps) {
   std::vector<Move> line;
-  Board b = BoardOf(from);
-  int q = from.NextCard;
-  int left = par;
-  bool removal = from.RemovalMode;
-  for (;;) {
-    if (removal) {
-      bool found = false;
-      Board chosen{};
-      for (Board& r : search.Removals(b)) {
-        Board copy = r;
-        if (search.Place(q, copy) == left) {
-          chosen = r;
-          found = true;
-          break;
-        }
-      }
-      if (!found) {  // nothing worth removing: ending the phase blocks the hand
-        line.push_back(Move::EndRemoval());
-        return line;
-      }
-      uint16_t removed = 0;
-      for (int c = 1; c <= kCells; ++c) {
-        if (b[c] != 0 && chosen[c] == 0) removed |= uint16_t(1u << (c - 1));
-      }
-      std::vector<uint16_t> sets;
-      SplitIntoTens(b, removed, sets);
-      for (uint16_t set : sets) {
-        for (int c = 1; c <= kCells; ++c) {
-          if (set & (1u << (c - 1))) line.push_back(Move::Mark(c));
-        }
-      }
-      line.push_back(Move::EndRemoval());
-      b = chosen;
-      removal = false;
+  State s = from;
+  for (const Step& step : steps) {
+    if (!step.removal) {
+      line.push_back(Move::Place(step.cell));
+      Apply(s, line.back());
       continue;
     }
-    if (q > search.lastCard()) return line;
-    int cell = 0;
-    std::array<int, 4> cells;
-    const int n = search.Choices(q, b, cells);
-    for (int i = 0; i < n && cell == 0; ++i) {
-      if (search.Score(q, b, cells[i]) == left) cell = cells[i];
+    std::vector<uint16_t> sets;
+    SplitIntoTens(BoardOf(s), step.removed, sets);
+    for (uint16_t set : sets) {
+      for (int c = 1; c <= kCells; ++c) {
+        if (set & (1u << (c - 1))) line.push_back(Move::Mark(c)), Apply(s, line.back());
+      }
     }
-    if (cell == 0) return line;  // blocked: no move is left
-    line.push_back(Move::Place(cell));
-    const int v = search.value(q);
-    b[cell] = static_cast<int8_t>(v);
-    left -= PlacePoints(v);
-    ++q;
-    if (v >= kJack && Won(b)) return line;
-    removal = std::count(b.begin() + 1, b.end(), 0) == 0;
+    line.push_back(Move::EndRemoval());
+    Apply(s, line.back());
   }
+  if (s.RemovalMode && !Over(s)) line.push_back(Move::EndRemoval());
+  return line;
 }
+
+// The orders the searches for a line take in turn.
+constexpr Search::Order kOrders[] = {
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kMostRemovedFirst},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kMostRemovedFirst},
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kAsListed},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kAsListed},
+};
 
 }  // namespace
 
 Solution Solve(const State& from, int lastCard, uint64_t maxPositions) {
   Search search(from, lastCard, maxPositions);
-  Board b = BoardOf(from);
   Solution out;
   try {
     if (!Over(from)) {
-      out.par = from.RemovalMode ? search.Remove(from.NextCard, b) : search.Place(from.NextCard, b);
-      out.line = Line(search, from, out.par);
+      // Aim at the bound of the whole hand; a search that falls short leaves a lower bound
+      // (what its positions could still give), the next target. The first target met is
+      // the par. Which order of cells finds a line soon differs from deck to deck, so the
+      // orders take turns with budgets doubling each round; what a search worked out stays
+      // remembered for the next.
+      int target = search.Root(from, kCardsInDeck * kCourtCardPoints).points;
+      bool done = false;
+      for (uint64_t budget = kFirstBudget; !done; budget *= 2) {
+        for (const Search::Order order : kOrders) {
+          const Value v = search.Root(from, target, order, budget);
+          if (search.found()) break;
+          if (search.stopped()) continue;  // its budget was spent
+          // A whole search fell short: nothing scores the target. An exact value is the
+          // par, and the best line found scores it; otherwise aim lower.
+          target = v.points;
+          done = v.exact || search.best() >= target;
+          if (done) break;
+        }
+        done = done || search.found();
+      }
+      out.par = search.best();
+      out.line = Line(from, search.line());
     }
   } catch (const Capped&) {
     out = Solution{};

@@ -1,9 +1,12 @@
 // The solver: the best score a deck allows (its par) and a line of moves that scores it.
-// An exact depth-first search over the hand model's rules. Positions are remembered by a
-// canonical form: the cells of one kind (the inner square, the corners, the top and bottom
-// middles, the side middles) are interchangeable, because the rules ask of a cell only its
-// kind and whether it is empty. A removal phase is searched as the distinct boards it can
-// leave behind.
+// An exact search over the hand model's rules. A hand scores the cards it places, so the
+// best line is the one that gets furthest; a relaxed hand that knows the values on the board
+// but not where each lies gives a bound that is nearly always the par itself, and the
+// search looks for a line that reaches it, leaving out every position whose bound falls
+// short (and aiming lower when none does). Positions are remembered by a canonical form:
+// the cells of one kind (the inner square, the corners, the top and bottom middles, the
+// side middles) are interchangeable, because the rules ask of a cell only its kind and
+// whether it is empty. A removal phase is searched as the distinct boards it can leave.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +23,10 @@ struct Solution {
   bool known = true;       // false: the search reached its cap and gave up (par and line empty)
 };
 
-// A cap on the positions one hand's search may remember (each takes 16 bytes of table at
-// most twice over): past it the par is left unknown rather than the machine run out.
-inline constexpr uint64_t kDefaultMaxPositions = 8'000'000;
+// A cap on the positions one hand's search may remember (each takes 16 bytes of table,
+// which is kept at most half full): past it the par is left unknown rather than the machine
+// run out. No deck of the benchmark's thousands comes near it.
+inline constexpr uint64_t kDefaultMaxPositions = 4'000'000;
 
 // The best play from `from` (a position between moves: placing, or at the start of a
 // removal phase with nothing marked), dealing no card past deck entry `lastCard`. For a new

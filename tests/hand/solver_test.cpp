@@ -129,6 +129,28 @@ TEST(Par, TheBestLineTakesARemovalThatIsNotTheLargest) {
   EXPECT_EQ(sol.line[2], Move::EndRemoval());
 }
 
+// Nines fill the corners and no ace is left, so no removal frees a corner and the king
+// after the five blocks the hand. A bound that counts cards removed anywhere as walls freed
+// hopes for the king's 500; the search must aim lower and find the 100 of the five.
+TEST(Par, TheSearchAimsLowerWhenItsBoundHopesTooMuch) {
+  State s = hand::NewHand(Deck({}));
+  const int values[hand::kCells + 1] = {0, 9, 12, 12, 9, 11, 2, 8, 11, 11, 3, 7, 11, 9, 12, 12, 9};
+  for (int c = 1; c <= hand::kCells; ++c) {
+    s.Deck[c].Value = static_cast<int16_t>(values[c]);
+    s.Cell[c] = static_cast<int16_t>(c);
+  }
+  s.Deck[17].Value = 5;
+  s.Deck[18].Value = 13;
+  s.CardsOnBoard = 16;
+  s.NextCard = 17;
+  s.RemovalMode = true;
+
+  const hand::Solution sol = hand::Solve(s, 18);
+  EXPECT_EQ(sol.par, 100);
+  EXPECT_EQ(PlainBest(s, 18), 100);
+  EXPECT_EQ(Replay(s, sol.line), 100);
+}
+
 // Positions late in random hands, played a few cards on: the solver agrees with the plain
 // search, and its line scores what it says.
 TEST(Par, AgreesWithAPlainSearchOnShortDecks) {
