@@ -1,9 +1,6 @@
 #include "records/par_file.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -167,12 +164,13 @@ bool ParDue(const platform::Files& files, const std::string& fileBase, int today
 }
 
 int WorkOutPar(const platform::Files& files, const std::string& fileBase, int today) {
-  // The lock is the kernel's: it goes with the process, so a killed worker never blocks.
-  const std::string lockPath = files.Resolve(fileBase + ".PLK").string();
-  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock < 0) return -1;
-  if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    close(lock);
+  // The lock is the kernel's, held while the file is open: it goes with the process, so a
+  // killed worker never blocks the next. Taken or not to be had, the work is left alone.
+  std::optional<platform::RecordFile> lock;
+  try {
+    lock.emplace(files, fileBase + ".PLK", 1, platform::RecordFile::Mode::kReadWrite,
+                 platform::Lock::kExclusive);
+  } catch (const platform::RunError&) {
     return -1;
   }
   int worked = 0;
@@ -199,7 +197,6 @@ int WorkOutPar(const platform::Files& files, const std::string& fileBase, int to
       ++worked;
     }
   }
-  close(lock);
   return worked;
 }
 

@@ -1,12 +1,12 @@
 // The par file: worked out for the days that are over only, kept while it matches the
 // hands file, made again when damaged or when the hands file changes, and never by two
 // workers at once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+
+#include <optional>
 
 #include "game/par.h"
+#include "platform/files.h"
 #include "records/records.h"
 #include "tests/support/test_door.h"
 #include "tests/support/tournament_files.h"
@@ -89,12 +89,12 @@ TEST_F(ParFile, ANewHandsFileLeavesTheParToBeWorkedOutAgain) {
 }
 
 TEST_F(ParFile, AWorkerHoldingTheLockKeepsAnotherOut) {
-  const int lock = open((dir.path() / "CRTWALLS.PLK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  std::optional<platform::RecordFile> lock;
+  lock.emplace(files, "CRTWALLS.PLK", 1, platform::RecordFile::Mode::kReadWrite,
+               platform::Lock::kExclusive);
   EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), -1);
   EXPECT_EQ(dir.Read("CRTWALLS.PAR"), "");
-  close(lock);
+  lock.reset();
   EXPECT_EQ(game::WorkOutPar(files, "CRTWALLS", 3), 2);
 }
 

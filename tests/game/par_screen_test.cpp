@@ -1,10 +1,11 @@
 // Par for the callers, with the real program: a run starts the worker that finds the par of
 // the days that are over, the worker writes the par file, and a caller's par screen shows
 // it; while the worker has not finished the screen comes at once and says so.
-#include <fcntl.h>
-#include <sys/file.h>
+
+#include <optional>
 
 #include "game/par.h"
+#include "platform/files.h"
 #include "tests/game/caller_binary.h"
 #include "tests/support/tournament_files.h"
 
@@ -121,9 +122,9 @@ TEST_F(ParScreen, TheWorkerFindsDayOnesParAndTheCallerSeesIt) {
 
 TEST_F(ParScreen, WhileTheParIsNotReadyTheScreenComesAtOnceAndSaysSo) {
   // Another worker holds the par lock: this run's worker gives up, and nobody waits.
-  const int lock = open((dir.path() / "CRTWALLS.PLK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  std::optional<platform::RecordFile> lock;
+  lock.emplace(platform::Files(dir.path()), "CRTWALLS.PLK", 1,
+               platform::RecordFile::Mode::kReadWrite, platform::Lock::kExclusive);
   {
     CallerSession caller(dir.path(), {}, {"CRTWALLS_PAR=on"});
     ASSERT_NO_FATAL_FAILURE(ToTheParScreen(caller));
@@ -132,7 +133,7 @@ TEST_F(ParScreen, WhileTheParIsNotReadyTheScreenComesAtOnceAndSaysSo) {
         << caller.Dump();
   }
   EXPECT_FALSE(fs::exists(dir.path() / "CRTWALLS.PAR"));
-  close(lock);
+  lock.reset();
 }
 
 }  // namespace
