@@ -217,6 +217,7 @@ class Search {
   struct Order {
     Cells cells;
     Boards boards;
+    uint32_t shuffle;  // not 0: both orders are shuffled, from this seed
   };
 
   Search(const State& s, int lastCard, uint64_t cap)
@@ -313,36 +314,46 @@ class Search {
       }
     }
     const Counts m = CountsOf(b);
-    const std::vector<uint64_t>& takes = Takes(total);
-    std::vector<std::pair<int, uint64_t>> sets;  // cards removed (negated), values removed
-    sets.reserve(takes.size());
-    for (uint64_t packed : takes) {
-      int cards = 0;
-      for (uint64_t p = packed; p != 0; p >>= 5) cards += static_cast<int>(p & 31);
-      sets.push_back({order_.boards == Boards::kMostRemovedFirst ? -cards : 0, packed});
-    }
-    std::stable_sort(sets.begin(), sets.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<Board> boards;
-    for (const auto& [order, packed] : sets) {
-      std::array<int, 11> take{};
+    // The sets worth searching, the most hopeful first (then as the order says).
+    struct Set {
+      int most;   // the bound of its most hopeful board
+      int cards;  // cards it removes
+      std::array<int, 11> take;
+    };
+    std::vector<Set> sets;
+    for (uint64_t packed : Takes(total)) {
+      Set set{0, 0, {}};
       Counts gone = 0;
-      uint64_t p = packed;
-      for (int v = 10; v >= 1; --v, p >>= 5) {
-        take[v] = static_cast<int>(p & 31);
-        gone += Counts(take[v]) << 3 * (v - 1);
+      for (int v = 10; v >= 1; --v, packed >>= 5) {
+        set.take[v] = static_cast<int>(packed & 31);
+        set.cards += set.take[v];
+        gone += Counts(set.take[v]) << 3 * (v - 1);
       }
       Walls hopeful = 0;
       for (int kind = 1; kind <= 3; ++kind) {
         int left = 0;
-        for (int v = 1; v <= 10; ++v) left += std::max(0, count[kind][v] - take[v]);
+        for (int v = 1; v <= 10; ++v) left += std::max(0, count[kind][v] - set.take[v]);
         hopeful |= Walls(left) << 3 * (kind - 1);
       }
-      const int most = std::min(bound_[q], RelaxedPlace(q, m - gone, hopeful));
-      if (prefix_[q] + most < target_) {
-        best.Add({most, false});
-        continue;
+      set.most = std::min(bound_[q], RelaxedPlace(q, m - gone, hopeful));
+      if (prefix_[q] + set.most < target_) {
+        best.Add({set.most, false});
+      } else {
+        sets.push_back(set);
       }
+    }
+    if (order_.shuffle != 0) {
+      for (size_t i = sets.size(); i > 1; --i)
+        std::swap(sets[i - 1], sets[Draw(static_cast<uint32_t>(i))]);
+    }
+    const bool most = order_.boards == Boards::kMostRemovedFirst;
+    std::stable_sort(sets.begin(), sets.end(), [most](const Set& x, const Set& y) {
+      if (x.most != y.most) return x.most > y.most;
+      return most && x.cards > y.cards;
+    });
+    std::vector<Board> boards;
+    for (const Set& set : sets) {
+      const auto& take = set.take;
       boards.clear();
       Spread(b, count, take, boards);
       for (Board& r : boards) {
@@ -362,9 +373,11 @@ class Search {
 
   // Searches for a line scoring at least `target` points, trying cells in `order`, with
   // `budget` positions to search (0: no end); stopped() tells whether it stopped short.
-  Value Root(const State& from, int target, Order order = {}, uint64_t budget = 0) {
+  Value Root(const State& from, int target, Order order = {Cells{}, Boards{}, 0},
+             uint64_t budget = 0) {
     target_ = target;
     order_ = order;
+    random_ = order.shuffle;
     budget_ = budget == 0 ? UINT64_MAX : budget;
     Board b = BoardOf(from);
     return from.RemovalMode ? Remove(from.NextCard, b) : Place(from.NextCard, b);
@@ -390,7 +403,7 @@ class Search {
 
   // The cells worth trying for card q, into `out`, and how many: one empty cell of each
   // kind it may lie in. None when the hand is blocked (a court card whose walls are all taken).
-  int Choices(int q, const Board& b, std::array<int, 4>& out) const {
+  int Choices(int q, const Board& b, std::array<int, 4>& out) {
     int n = 0;
     const int v = value_[q];
     if (v >= kJack) {
@@ -408,6 +421,9 @@ class Search {
     key[0] = order_.cells == Cells::kTightestWallFirst ? kCells : -kCells;
     std::array<int, 4> order = {0, 1, 2, 3};
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return key[x] < key[y]; });
+    if (order_.shuffle != 0) {
+      for (int i = 3; i > 0; --i) std::swap(order[i], order[Draw(i + 1)]);
+    }
     for (int kind : order) {
       if (int cell = EmptyCellOf(b, kind)) out[n++] = cell;
     }
@@ -442,6 +458,16 @@ class Search {
   Order order_{};
   uint64_t budget_ = UINT64_MAX;   // positions the search may still open
   std::vector<Step> path_, line_;  // the line being searched, and the best one
+
+  uint32_t random_ = 0;  // the shuffles' generator
+
+  // A number below n from the shuffles' generator (xorshift: the same seed, the same search).
+  uint32_t Draw(uint32_t n) {
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return random_ % n;
+  }
 
   // A line reached `points`: when it beats the best, it is the best.
   void Reached(int points) {
@@ -707,12 +733,18 @@ std::vector<Move> Line(const State& from, const std::vector<Step>& steps) {
   return line;
 }
 
-// The orders the searches for a line take in turn.
+// The orders the searches for a line take in turn: the two cell orders with each board
+// order, then the same shuffled. Some deck defeats every fixed order for a long time; the
+// shuffled ones cut that tail short.
 constexpr Search::Order kOrders[] = {
-    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kMostRemovedFirst},
-    {Search::Cells::kTightestWallFirst, Search::Boards::kMostRemovedFirst},
-    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kAsListed},
-    {Search::Cells::kTightestWallFirst, Search::Boards::kAsListed},
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kMostRemovedFirst, 0},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kMostRemovedFirst, 0},
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kAsListed, 0},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kAsListed, 0},
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kMostRemovedFirst, 0x9E3779B9},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kMostRemovedFirst, 0x85EBCA6B},
+    {Search::Cells::kInnerThenRoomiestWall, Search::Boards::kAsListed, 0xC2B2AE35},
+    {Search::Cells::kTightestWallFirst, Search::Boards::kAsListed, 0x27D4EB2F},
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace hand {
 struct Solution {
   int par = 0;             // the most points the position still allows
   std::vector<Move> line;  // moves from the position that score them (ending the hand)
-  uint64_t positions = 0;  // distinct positions searched
+  uint64_t positions = 0;  // distinct positions searched (not those the quick bounds ruled out)
   bool known = true;       // false: the search reached its cap and gave up (par and line empty)
 };
 
