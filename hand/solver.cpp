@@ -254,13 +254,6 @@ class Search {
       prefix_[q + 1] = prefix_[q] + (q <= lastCard_ ? PlacePoints(value_[q]) : 0);
       courts_[q + 1] = courts_[q] + (q <= lastCard_ && value_[q] >= kJack);
     }
-    for (int c = 1; c <= kCells; ++c) {
-      if (const int v = s.Deck[s.Cell[c]].Value; v >= kJack) ++placed_[first_][KindOf(v)];
-    }
-    for (int q = first_; q <= lastCard_ + 1; ++q) {
-      placed_[q + 1] = placed_[q];
-      if (q <= lastCard_ && value_[q] >= kJack) ++placed_[q + 1][KindOf(value_[q])];
-    }
   }
 
   // The value of a placing position (card q current). A position whose bound falls short
@@ -270,7 +263,8 @@ class Search {
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
     // The quick bounds first: a position they rule out is not remembered.
-    int bound = std::min({bound_[q], UntilFull(q, b), RelaxedPlace(q, CountsOf(b), OnWalls(b))});
+    int bound =
+        std::min({bound_[q], UntilFull(q, b), RelaxedPlace(q, CountsOf(b), Pooled(OnWalls(b)))});
     if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);
     if (Value known; memo_.Find(key, q, known)) {
@@ -294,7 +288,7 @@ class Search {
   Value Remove(int q, Board& b) {
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
-    int bound = std::min(bound_[q], RelaxedRemove(q, CountsOf(b), OnWalls(b)));
+    int bound = std::min(bound_[q], RelaxedRemove(q, CountsOf(b), Pooled(OnWalls(b))));
     if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);  // a full board is never a placing position
     if (Value known; memo_.Find(key, q, known)) {
@@ -335,7 +329,7 @@ class Search {
         for (int v = 1; v <= 10; ++v) left += std::max(0, count[kind][v] - set.take[v]);
         hopeful |= Walls(left) << 3 * (kind - 1);
       }
-      set.most = std::min(bound_[q], RelaxedPlace(q, m - gone, hopeful));
+      set.most = std::min(bound_[q], RelaxedPlace(q, m - gone, Pooled(hopeful)));
       if (prefix_[q] + set.most < target_) {
         best.Add({set.most, false});
       } else {
@@ -446,8 +440,7 @@ class Search {
   std::array<int, kCardsInDeck + 3> prefix_{};  // points of the cards from first_ to q-1
   std::array<int, kCardsInDeck + 3> courts_{};  // court cards from first_ to q-1
   int courts0_ = 0;                             // court cards on the position's board
-  std::array<std::array<int, 4>, kCardsInDeck + 3> placed_{};  // court cards on the board by kind
-  std::array<std::array<int, 4>, kCardsInDeck + 2> left_{};    // court cards from q on, by kind
+  std::array<std::array<int, 4>, kCardsInDeck + 2> left_{};  // court cards from q on, by kind
   Memo memo_;
   std::unordered_map<uint64_t, int> relaxed_;  // the relaxed hand's positions to their best
   std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
@@ -516,60 +509,42 @@ class Search {
   // Number cards on the walls of each kind, three bits a kind (kinds 1-3).
   using Walls = uint32_t;
   static int WallsOf(Walls w, int kind) { return (w >> 3 * (kind - 1)) & 7; }
+  static int Pooled(Walls w) { return WallsOf(w, 1) + WallsOf(w, 2) + WallsOf(w, 3); }
 
   // The relaxed hand: the number cards on the board by value, and how many of them lie on
-  // each kind of wall, but not which: a number card goes to the inner square while it has
-  // room, else to a wall of a kind the search picks, and a removal frees the walls the
-  // search picks first, whatever the values removed. Every line of the real hand is one of
-  // it with no more number cards on any kind of wall, so its best is an upper bound.
-  int RelaxedPlace(int q, Counts m, Walls w) {
+  // the walls, but not which nor on which kind: a number card goes to the inner square while
+  // it has room, a court card needs only some free wall cell, and a removal frees walls
+  // first, whatever the values removed. Every line of the real hand is one of it with no
+  // more number cards on the walls, so its best is an upper bound.
+  int RelaxedPlace(int q, Counts m, int walls) {
     int n = 0;
     for (int v = 1; v <= 10; ++v) n += (m >> 3 * (v - 1)) & 7;
-    const int onWalls = WallsOf(w, 1) + WallsOf(w, 2) + WallsOf(w, 3);
     int points = 0;
     for (;; ++q) {
       if (q > lastCard_) return points;
       const int courts = courts0_ + courts_[q];
-      if (courts + n == kCells) return points + RelaxedRemove(q, m, w);
+      if (courts + n == kCells) return points + RelaxedRemove(q, m, walls);
       const int v = value_[q];
       if (v >= kJack) {
-        const int kind = KindOf(v);
-        if (4 - courtsOf(q, kind) - WallsOf(w, kind) < 1) return points;
+        if (12 - courts - walls < 1) return points;
         points += kCourtCardPoints;
         if (courts + 1 == 12) return points + kWinBonus;
-        continue;
+      } else {
+        m += Counts{1} << 3 * (v - 1);
+        if (n - walls >= 4) ++walls;
+        ++n;
+        points += kNumberCardPoints;
       }
-      m += Counts{1} << 3 * (v - 1);
-      ++n;
-      points += kNumberCardPoints;
-      if (n - 1 - onWalls < 4) continue;  // the inner square had room
-      return points + RelaxedToWall(q + 1, m, w);
     }
-  }
-
-  // The relaxed hand's best after a number card (already counted in `m`) went to a wall of
-  // a kind with room, card q waiting.
-  int RelaxedToWall(int q, Counts m, Walls w) {
-    const uint64_t key = uint64_t(q) << 48 | uint64_t(1) << 47 | uint64_t(w) << 32 | m;
-    if (auto it = relaxed_.find(key); it != relaxed_.end()) return it->second;
-    int best = 0;
-    for (int kind = 1; kind <= 3; ++kind) {
-      if (4 - courtsOf(q, kind) - WallsOf(w, kind) < 1) continue;
-      best = std::max(best, RelaxedPlace(q, m, w + (Walls{1} << 3 * (kind - 1))));
-      if (best >= bound_[std::min(q, kCardsInDeck + 1)]) break;
-    }
-    relaxed_.emplace(key, best);
-    return best;
   }
 
   // The relaxed hand's best from a full board, card q waiting.
-  int RelaxedRemove(int q, Counts m, Walls w) {
+  int RelaxedRemove(int q, Counts m, int walls) {
     if (q > lastCard_) return 0;
-    const uint64_t key = uint64_t(q) << 48 | uint64_t(w) << 32 | m;
+    const uint64_t key = uint64_t(q) << 36 | uint64_t(walls) << 32 | m;
     if (auto it = relaxed_.find(key); it != relaxed_.end()) return it->second;
     std::array<int, 11> total{};
     for (int v = 1; v <= 10; ++v) total[v] = (m >> 3 * (v - 1)) & 7;
-    const int w1 = WallsOf(w, 1), w2 = WallsOf(w, 2), w3 = WallsOf(w, 3);
     int best = 0;
     for (uint64_t packed : Takes(total)) {
       Counts gone = 0;
@@ -578,25 +553,14 @@ class Search {
         gone += Counts(packed & 31) << 3 * (v - 1);
         r += static_cast<int>(packed & 31);
       }
-      // Free as many wall cells as the cards removed, in every spread over the kinds.
-      const int free = std::min(r, w1 + w2 + w3);
-      for (int f1 = std::max(0, free - w2 - w3); f1 <= std::min(free, w1); ++f1) {
-        for (int f2 = std::max(0, free - f1 - w3); f2 <= std::min(free - f1, w2); ++f2) {
-          const int f3 = free - f1 - f2;
-          const Walls left = Walls(w1 - f1) | Walls(w2 - f2) << 3 | Walls(w3 - f3) << 6;
-          best = std::max(best, RelaxedPlace(q, m - gone, left));
-          if (best >= bound_[q]) break;
-        }
-        if (best >= bound_[q]) break;
-      }
+      int n = 0;
+      for (int v = 1; v <= 10; ++v) n += total[v];
+      best = std::max(best, RelaxedPlace(q, m - gone, std::max({walls - r, n - r - 4, 0})));
       if (best >= bound_[q]) break;
     }
     relaxed_.emplace(key, best);
     return best;
   }
-
-  // Court cards of `kind` on the board when card q is current.
-  int courtsOf(int q, int kind) const { return placed_[q][kind]; }
 
   // Number cards on each kind of wall of `b`.
   static Walls OnWalls(const Board& b) {
