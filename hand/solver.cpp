@@ -244,6 +244,8 @@ class Search {
     for (int q = lastCard_; q >= 1; --q) {
       left_[q] = left_[q + 1];
       if (value_[q] >= kJack) ++left_[q][KindOf(value_[q])];
+      future_[q] = future_[q + 1];
+      if (value_[q] >= 1 && value_[q] < kJack) ++future_[q][value_[q]];
     }
     int sum = bonus;
     for (int q = last; q >= 1; --q) {
@@ -262,9 +264,13 @@ class Search {
   Value Place(int q, Board& b) {
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
-    // The quick bounds first: a position they rule out is not remembered.
-    int bound =
-        std::min({bound_[q], UntilFull(q, b), RelaxedPlace(q, CountsOf(b), Pooled(OnWalls(b)))});
+    // The quick bounds first, the cheapest first: a position they rule out is not
+    // remembered.
+    int bound = std::min(bound_[q], UntilFull(q, b));
+    if (prefix_[q] + bound >= target_) {
+      bound = std::min(bound, RelaxedPlace(q, CountsOf(b), Pooled(OnWalls(b))));
+    }
+    if (prefix_[q] + bound >= target_) bound = std::min(bound, Stuck(q, b));
     if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);
     if (Value known; memo_.Find(key, q, known)) {
@@ -289,6 +295,7 @@ class Search {
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
     int bound = std::min(bound_[q], RelaxedRemove(q, CountsOf(b), Pooled(OnWalls(b))));
+    if (prefix_[q] + bound >= target_) bound = std::min(bound, Stuck(q, b));
     if (prefix_[q] + bound < target_) return {bound, false};
     const uint64_t key = Canonical(b);  // a full board is never a placing position
     if (Value known; memo_.Find(key, q, known)) {
@@ -440,7 +447,8 @@ class Search {
   std::array<int, kCardsInDeck + 3> prefix_{};  // points of the cards from first_ to q-1
   std::array<int, kCardsInDeck + 3> courts_{};  // court cards from first_ to q-1
   int courts0_ = 0;                             // court cards on the position's board
-  std::array<std::array<int, 4>, kCardsInDeck + 2> left_{};  // court cards from q on, by kind
+  std::array<std::array<int, 4>, kCardsInDeck + 2> left_{};     // court cards from q on, by kind
+  std::array<std::array<int, 11>, kCardsInDeck + 2> future_{};  // number cards from q on, by value
   Memo memo_;
   std::unordered_map<uint64_t, int> relaxed_;  // the relaxed hand's positions to their best
   std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
@@ -490,6 +498,55 @@ class Search {
     int bound_;
     int exact_ = 0, any_ = 0;
   };
+
+  // The most points before a court card finds every wall of its kind taken. A number card
+  // on a wall leaves only with others that make ten with it, from the board or dealt before
+  // the court card comes; when no such cards are there in time (a nine on a corner and the
+  // aces all after the last king), its cell is still taken then. The relaxed hand cannot
+  // see this: it frees any wall at any removal.
+  int Stuck(int q, const Board& b) const {
+    std::array<int, 4> numbers{};  // number cards on each kind of wall
+    std::array<int, 11> board{};   // number cards on the board by value
+    for (int kind = 0; kind < 4; ++kind) {
+      for (int cell : kKindCells[kind]) {
+        if (b[cell] >= 1 && b[cell] < kJack) ++board[b[cell]], numbers[kind] += kind != 0;
+      }
+    }
+    if (numbers[1] + numbers[2] + numbers[3] == 0) return bound_[q];
+    std::array<int, 4> courts{};              // court cards from q to p, by kind
+    std::array<int, 11> cards = board;        // number cards on the board and dealt from q before p
+    std::array<uint8_t, kCells + 1> freed{};  // wall cells found free or freeable before p
+    for (int p = q; p <= lastCard_; ++p) {
+      const int w = value_[p];
+      if (w < kJack) {
+        ++cards[w];
+        continue;
+      }
+      const int kind = KindOf(w);
+      ++courts[kind];
+      if (numbers[kind] == 0) continue;
+      int room = 0;  // cells of the kind that are free or can be freed by then
+      for (int cell : kKindCells[kind]) {
+        // More cards dealt never make a card harder to remove: once freeable, always.
+        if (!freed[cell])
+          freed[cell] = b[cell] == 0 || (b[cell] < kJack && MakesTen(cards, b[cell]));
+        room += freed[cell];
+      }
+      if (room < courts[kind]) return prefix_[p] - prefix_[q];
+    }
+    return bound_[q];
+  }
+
+  // Whether one card of value v and some others of `cards` (which count it too) make ten.
+  static bool MakesTen(const std::array<int, 11>& cards, int v) {
+    const int want = kRemovalSum - v;
+    uint32_t sums = 1;  // bit s: the others can make s
+    for (int u = 1; u <= want; ++u) {
+      const int usable = std::min(cards[u] - (u == v), want / u);
+      for (int n = 0; n < usable; ++n) sums |= sums << u;
+    }
+    return (sums >> want) & 1;
+  }
 
   // The most points up to the next full board when a court card meets its walls taken on
   // the way there (the cards until then are dealt whatever the line), else more than any.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -149,6 +150,38 @@ TEST(Par, TheSearchAimsLowerWhenItsBoundHopesTooMuch) {
   EXPECT_EQ(sol.par, 100);
   EXPECT_EQ(PlainBest(s, 18), 100);
   EXPECT_EQ(Replay(s, sol.line), 100);
+}
+
+// Two nines hold corners and two kings are still to come: a nine leaves only with an ace,
+// and only when the ace is dealt before the king needs the corner.
+TEST(Par, ANineOnACornerLeavesOnlyWithAnAceDealtInTime) {
+  struct Case {
+    const char* name;
+    std::array<int, 4> next;  // cards 17-20
+    int par;
+  };
+  const Case cases[] = {
+      {"the ace first: one king gets in", {5, 1, 13, 13}, 700},
+      {"the king first: it finds the corners taken", {5, 13, 1, 13}, 100},
+  };
+  for (const Case& c : cases) {
+    State s = hand::NewHand(Deck({}));
+    const int values[hand::kCells + 1] = {0,  9, 12, 12, 13, 11, 2,  8, 11,
+                                          11, 3, 7,  11, 9,  12, 12, 13};
+    for (int cell = 1; cell <= hand::kCells; ++cell) {
+      s.Deck[cell].Value = static_cast<int16_t>(values[cell]);
+      s.Cell[cell] = static_cast<int16_t>(cell);
+    }
+    for (int i = 0; i < 4; ++i) s.Deck[17 + i].Value = static_cast<int16_t>(c.next[i]);
+    s.CardsOnBoard = 16;
+    s.NextCard = 17;
+    s.RemovalMode = true;
+
+    const hand::Solution sol = hand::Solve(s, 20);
+    EXPECT_EQ(sol.par, c.par) << c.name;
+    EXPECT_EQ(PlainBest(s, 20), c.par) << c.name;
+    EXPECT_EQ(Replay(s, sol.line), c.par) << c.name;
+  }
 }
 
 // Positions late in random hands, played a few cards on: the solver agrees with the plain
