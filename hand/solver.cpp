@@ -170,6 +170,9 @@ Board BoardOf(const State& s) {
   return b;
 }
 
+// The most positions one search remembers: 16 bytes each in a table at most half full.
+constexpr uint64_t kMaxRemembered = 4'000'000;
+
 // The positions the first searches for a line may open.
 constexpr uint64_t kFirstBudget = 20'000;
 
@@ -262,6 +265,7 @@ class Search {
   // of the target is not searched: its bound is its value. Once a line reaches the target,
   // or the budget is spent, the search unwinds at once (stopped()) and keeps nothing more.
   Value Place(int q, Board& b) {
+    Look();
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
     // The quick bounds first, the cheapest first: a position they rule out is not
@@ -292,6 +296,7 @@ class Search {
 
   // The same for a full board whose removal phase starts, card q waiting.
   Value Remove(int q, Board& b) {
+    Look();
     Reached(prefix_[std::min(q, lastCard_ + 1)]);
     if (q > lastCard_) return {};  // the deck is through
     int bound = std::min(bound_[q], RelaxedRemove(q, CountsOf(b), Pooled(OnWalls(b))));
@@ -431,7 +436,7 @@ class Search {
     return n;
   }
 
-  uint64_t positions() const { return memo_.size(); }
+  uint64_t positions() const { return looked_; }
   int best() const { return best_; }
   bool found() const { return best_ >= target_; }
   // Whether the last search stopped short: its target was met or its budget spent.
@@ -454,8 +459,9 @@ class Search {
   std::unordered_map<uint64_t, bool> splits_;  // value counts to whether they split into tens
   std::unordered_map<uint64_t, std::vector<uint64_t>> takes_;  // see Takes
   uint64_t cap_ = 0;
-  int best_ = -1;   // the points of the best line found
-  int target_ = 0;  // the points the search is after
+  uint64_t looked_ = 0;  // positions looked at
+  int best_ = -1;        // the points of the best line found
+  int target_ = 0;       // the points the search is after
   Order order_{};
   uint64_t budget_ = UINT64_MAX;   // positions the search may still open
   std::vector<Step> path_, line_;  // the line being searched, and the best one
@@ -478,10 +484,15 @@ class Search {
     }
   }
 
-  // Remembers a position's value and returns it; past the cap the search gives up.
+  // Counts a position looked at; past the cap the search gives up.
+  void Look() {
+    if (++looked_ == cap_) throw Capped{};
+  }
+
+  // Remembers a position's value and returns it; past the table's limit the search gives up.
   Value Remember(uint64_t key, int q, Value value) {
     memo_.Store(key, q, value);
-    if (cap_ != 0 && memo_.size() >= cap_) throw Capped{};
+    if (memo_.size() >= kMaxRemembered) throw Capped{};
     return value;
   }
 

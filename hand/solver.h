@@ -19,14 +19,16 @@ namespace hand {
 struct Solution {
   int par = 0;             // the most points the position still allows
   std::vector<Move> line;  // moves from the position that score them (ending the hand)
-  uint64_t positions = 0;  // distinct positions searched (not those the quick bounds ruled out)
+  uint64_t positions = 0;  // positions looked at (what the cap counts)
   bool known = true;       // false: the search reached its cap and gave up (par and line empty)
 };
 
-// A cap on the positions one hand's search may remember (each takes 16 bytes of table,
-// which is kept at most half full): past it the par is left unknown rather than the machine
-// run out. No deck of the benchmark's thousands comes near it.
-inline constexpr uint64_t kDefaultMaxPositions = 4'000'000;
+// A cap on the positions one hand's search may look at (about half a microsecond each on
+// the machines the tests run on, so some ten seconds): past it, or past 4 million positions
+// remembered (16 bytes each, the table kept at most half full), the par is left unknown
+// rather than the machine kept busy. The hardest of 40,000 shuffled decks looked at fewer
+// than 9 million.
+inline constexpr uint64_t kDefaultMaxPositions = 20'000'000;
 
 // The best play from `from` (a position between moves: placing, or at the start of a
 // removal phase with nothing marked), dealing no card past deck entry `lastCard`. For a new
