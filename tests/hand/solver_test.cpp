@@ -44,6 +44,21 @@ int Replay(State s, const std::vector<Move>& line) {
   return points;
 }
 
+// A full board in its removal phase: cell c holds deck entry c of value `board[c]`, and
+// `next` are the values of the cards dealt after it, from entry 17.
+State FullBoard(const std::array<int, hand::kCells + 1>& board, const std::vector<int>& next) {
+  State s = hand::NewHand(Deck({}));
+  for (int c = 1; c <= hand::kCells; ++c) {
+    s.Deck[c].Value = static_cast<int16_t>(board[c]);
+    s.Cell[c] = static_cast<int16_t>(c);
+  }
+  for (size_t i = 0; i < next.size(); ++i) s.Deck[17 + i].Value = static_cast<int16_t>(next[i]);
+  s.CardsOnBoard = hand::kCells;
+  s.NextCard = 17;
+  s.RemovalMode = true;
+  return s;
+}
+
 // The most points from `s` by trying every move of the model, no card past `last`, no
 // positions remembered and no cells taken as alike. In a removal phase the sets worth ten
 // are marked whole, each set starting at a later cell than the one before.
@@ -110,16 +125,7 @@ TEST(Par, ADeckThatBlocksAtTheFirstFullBoard) {
 // A king next and every corner holding a nine: the largest removal (1+2+3+4 from the inner
 // square) frees no corner; only 9+1 lets the king in.
 TEST(Par, TheBestLineTakesARemovalThatIsNotTheLargest) {
-  State s = hand::NewHand(Deck({}));
-  const int values[hand::kCells + 1] = {0, 9, 12, 12, 9, 11, 1, 2, 11, 11, 3, 4, 11, 9, 12, 12, 9};
-  for (int c = 1; c <= hand::kCells; ++c) {
-    s.Deck[c].Value = static_cast<int16_t>(values[c]);
-    s.Cell[c] = static_cast<int16_t>(c);
-  }
-  s.Deck[17].Value = 13;
-  s.CardsOnBoard = 16;
-  s.NextCard = 17;
-  s.RemovalMode = true;
+  const State s = FullBoard({0, 9, 12, 12, 9, 11, 1, 2, 11, 11, 3, 4, 11, 9, 12, 12, 9}, {13});
 
   const hand::Solution sol = hand::Solve(s, 17);
   EXPECT_EQ(sol.par, 500);
@@ -134,17 +140,7 @@ TEST(Par, TheBestLineTakesARemovalThatIsNotTheLargest) {
 // after the five blocks the hand. A bound that counts cards removed anywhere as walls freed
 // hopes for the king's 500; the search must aim lower and find the 100 of the five.
 TEST(Par, TheSearchAimsLowerWhenItsBoundHopesTooMuch) {
-  State s = hand::NewHand(Deck({}));
-  const int values[hand::kCells + 1] = {0, 9, 12, 12, 9, 11, 2, 8, 11, 11, 3, 7, 11, 9, 12, 12, 9};
-  for (int c = 1; c <= hand::kCells; ++c) {
-    s.Deck[c].Value = static_cast<int16_t>(values[c]);
-    s.Cell[c] = static_cast<int16_t>(c);
-  }
-  s.Deck[17].Value = 5;
-  s.Deck[18].Value = 13;
-  s.CardsOnBoard = 16;
-  s.NextCard = 17;
-  s.RemovalMode = true;
+  const State s = FullBoard({0, 9, 12, 12, 9, 11, 2, 8, 11, 11, 3, 7, 11, 9, 12, 12, 9}, {5, 13});
 
   const hand::Solution sol = hand::Solve(s, 18);
   EXPECT_EQ(sol.par, 100);
@@ -157,7 +153,7 @@ TEST(Par, TheSearchAimsLowerWhenItsBoundHopesTooMuch) {
 TEST(Par, ANineOnACornerLeavesOnlyWithAnAceDealtInTime) {
   struct Case {
     const char* name;
-    std::array<int, 4> next;  // cards 17-20
+    std::vector<int> next;  // cards 17-20
     int par;
   };
   const Case cases[] = {
@@ -165,17 +161,8 @@ TEST(Par, ANineOnACornerLeavesOnlyWithAnAceDealtInTime) {
       {"the king first: it finds the corners taken", {5, 13, 1, 13}, 100},
   };
   for (const Case& c : cases) {
-    State s = hand::NewHand(Deck({}));
-    const int values[hand::kCells + 1] = {0,  9, 12, 12, 13, 11, 2,  8, 11,
-                                          11, 3, 7,  11, 9,  12, 12, 13};
-    for (int cell = 1; cell <= hand::kCells; ++cell) {
-      s.Deck[cell].Value = static_cast<int16_t>(values[cell]);
-      s.Cell[cell] = static_cast<int16_t>(cell);
-    }
-    for (int i = 0; i < 4; ++i) s.Deck[17 + i].Value = static_cast<int16_t>(c.next[i]);
-    s.CardsOnBoard = 16;
-    s.NextCard = 17;
-    s.RemovalMode = true;
+    const State s =
+        FullBoard({0, 9, 12, 12, 13, 11, 2, 8, 11, 11, 3, 7, 11, 9, 12, 12, 13}, c.next);
 
     const hand::Solution sol = hand::Solve(s, 20);
     EXPECT_EQ(sol.par, c.par) << c.name;
