@@ -95,6 +95,15 @@ class Maintenance : public ::testing::Test {
     }
     sent += t.Sent();
   }
+  // Starts a run on `date` that must end: the reason it ended with, -1 when it went on.
+  int EndReason(const std::string& date) {
+    try {
+      Start(date);
+    } catch (const vrl::EndOfRun& end) {
+      return end.reason();
+    }
+    return -1;
+  }
   // True when the please-wait screen was shown.
   bool ShowedPleaseWait() const { return sent.find(tourtest::Token(34)) != std::string::npos; }
   // True when the data directory holds the file.
@@ -697,12 +706,7 @@ TEST_F(Nodes, ANodeWaitsFifteenSecondsForAnotherNodesMaintenanceThenGivesUp) {
   const std::string champions = ReadFile(t.dir.path(), "CRTWALLS.CHP");
   int closings = 0;
   t.door.hooks.closeDoor = [&] { ++closings; };
-  try {
-    Start("06-15-2026");
-    ADD_FAILURE() << "the run went on";
-  } catch (const vrl::EndOfRun& end) {
-    EXPECT_EQ(end.reason(), vrl::kMaintenanceLock);
-  }
+  EXPECT_EQ(EndReason("06-15-2026"), vrl::kMaintenanceLock) << "-1: the run went on";
   EXPECT_EQ(closings, 1) << "ended through the closing sequence";
   EXPECT_EQ(t.door.ExitReason, 99);
   EXPECT_DOUBLE_EQ(t.clock.waited(), 15.0);
@@ -727,12 +731,7 @@ TEST_P(NodeLosesItsCaller, WhileWaitingForTheMaintenanceLockAndEndsAtOnce) {
   });
   int closings = 0;
   t.door.hooks.closeDoor = [&] { ++closings; };
-  try {
-    Start("06-15-2026");
-    ADD_FAILURE() << "the run went on";
-  } catch (const vrl::EndOfRun& end) {
-    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
-  }
+  EXPECT_EQ(EndReason("06-15-2026"), vrl::kCarrierDropped) << "-1: the run went on";
   EXPECT_EQ(closings, 1) << "ended through the closing sequence, as a hang-up does";
   EXPECT_DOUBLE_EQ(t.clock.waited(), 3.0) << "the pass after the loss";
   EXPECT_EQ(ReadFile(t.dir.path(), "CRTWALLS.CHP"), champions) << "nothing was done";
@@ -880,12 +879,7 @@ TEST_P(LostDuringMaintenance, EndsTheRunOnlyAfterTheMaintenance) {
     closedWhenDone =
         !Exists(kClosing) && tourtest::StoredChampions(t.dir.path()).LastMonthDate == "06-01-2026";
   };
-  try {
-    Start("06-01-2026");
-    ADD_FAILURE() << "the run went on";
-  } catch (const vrl::EndOfRun& end) {
-    EXPECT_EQ(end.reason(), vrl::kCarrierDropped);
-  }
+  EXPECT_EQ(EndReason("06-01-2026"), vrl::kCarrierDropped) << "-1: the run went on";
   EXPECT_EQ(closings, 1);
   EXPECT_TRUE(closedWhenDone);
   ExpectMayClosed(may);
